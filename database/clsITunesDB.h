@@ -1,0 +1,108 @@
+#pragma once
+
+#include "database/clsImportFile.h"
+#include "database/clsPlaylist.h"
+#include "database/clsSong.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace platform {
+class BinaryFile;
+}
+
+// One section of the database file (an "mhsd" chunk), as found by the reader.
+struct DatabaseSection {
+    qint32 type = 0;     // 1 songs, 2 playlists, 3 podcast playlists, 4, 5, 6, 8, 10, ...
+    qint64 offset = 0;   // 0-based position of its header
+    qint64 length = 0;   // total length, header included
+};
+
+// The in-memory image of the iPod's music database: the song and playlist tables, the reader
+// that fills them, the guard that refuses updates, and the writers that add and remove songs.
+class clsITunesDB : public QObject {
+    Q_OBJECT
+
+public:
+    // `ipodRoot` is the iPod's root folder; the database is <root>/iPod_Control/iTunes/iTunesDB.
+    explicit clsITunesDB(const QString &ipodRoot, QObject *parent = nullptr);
+    ~clsITunesDB() override;
+
+    qint32 nbrIPodSongs = 0;
+    qint32 nbrIPodPlaylists = 0;
+    bool isIPodShuffle = false;
+
+    // Reads the database and the On-The-Go list into the tables. Throws platform::RuntimeFailure
+    // on any failure (a missing or unreadable file, a damaged structure); the tables are then
+    // not to be used.
+    void parseDBFile();
+
+    // The song in `index`; a slot past the songs yields a blank record, never a failure.
+    clsSong &getSong(qint32 index);
+    // The playlist in `index`, 0 to nbrIPodPlaylists - 1.
+    clsPlaylist &getPlaylist(qint32 index);
+    // The first slot whose song has `ID`; 0 when none has it.
+    qint32 getSongIndexByID(qint32 ID) const;
+    // The first slot whose song has `ID`; -1 when none has it.
+    qint32 findSongIndexByID(qint32 ID) const;
+
+    bool isUpdateAllowed() const { return m_updateAllowed; }
+    QString getUpdateDisallowedMessage() const;
+    QString updateDisallowedReason() const { return m_updateDisallowedReason; }
+    // The database file on disk still matches what was read.
+    bool isDatabaseUnchanged() const;
+
+    QString ipodRoot() const { return m_root; }
+    // The real path of the database file, and of the On-The-Go file.
+    QString databasePath() const;
+    QString onTheGoPath() const;
+
+    qint32 dbVersion() const { return m_dbVersion; }
+    qint64 dbFileLength() const { return m_dbFileLength; }
+    qint32 nextSongID() const { return m_nextSongID; }
+    qint32 mhltListEndOffset() const { return m_mhltListEndOffset; }
+    qint32 thirdSectionOffset() const { return m_thirdSectionOffset; }
+    qint32 totalSongCount() const { return m_totalSongCount; }
+    const QList<DatabaseSection> &sections() const { return m_sections; }
+
+signals:
+    // A line for the progress window while songs are removed.
+    void songDeleted(const QString &newStatus);
+
+private:
+    friend class DatabaseReader;
+
+    void disallowUpdates(const QString &reason);
+    void readOnTheGoPlaylist();
+    void setPlaylistTotals(clsPlaylist &playlist);
+
+    QString m_root;
+    std::vector<clsSong> m_songTable;
+    std::vector<clsPlaylist> m_playlistTable;
+    clsSong m_blankSong;
+
+    qint32 m_nextSongID = 0;
+    qint32 m_mhltListEndOffset = 0;   // 1-based: just after the last song record
+    qint32 m_thirdSectionOffset = 0;  // 1-based
+    qint32 m_dbVersion = 0;
+    qint64 m_dbFileLength = 0;
+    bool m_updateAllowed = true;
+    QString m_updateDisallowedReason;
+
+    // Where things are in the file, as the chunks themselves say (0-based).
+    qint64 m_headerLength = 0;
+    QList<DatabaseSection> m_sections;
+    qint64 m_songSectionOffset = -1;
+    qint64 m_songListOffset = -1;      // the "mhlt" header
+    qint64 m_playlistSectionOffset = -1;
+    bool m_playlistsComplete = false;  // every playlist of the type-2 section was read
+
+    // The write list.
+    QByteArray m_newSongRecords;
+    QList<clsImportFile> m_importFiles;
+    qint32 m_totalSongCount = 0;
+};

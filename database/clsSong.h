@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// One song: read from the database, or queued to be added to it.
+struct clsSong {
+    QString Title;     // string record 1
+    QString Artist;    // 4
+    QString Album;     // 3
+    QString Genre;     // 5
+    QString Comment;   // 8
+    QString fileType;  // 6, e.g. "MPEG audio file"
+    // Read from the database: the file's path below the iPod root with backslashes and a leading
+    // backslash (\iPod_Control\Music\F03\ABCD.mp3). Queued to be added: the source file's full path.
+    QString filename;
+    qint32 ID = 0;              // unique key; -1 while the song is being removed
+    qint32 index = 0;           // own slot in the song table
+    qint32 iTunesDBOffset = 0;  // 1-based position of the record in the database file
+    qint32 entryLength = 0;     // length of the record with its string records
+    float filesize = 0;         // read: megabytes to one decimal; queued: bytes
+    qint32 length = 0;          // seconds
+    QString lengthMinsSecs;     // formatHMS(length)
+    qint32 trackNbr = 0;
+    qint16 bitrate = 0;         // kbit/s, queued songs only
+    qint16 rating = 0;          // 0 to 5 stars
+    QString displayedRating;    // "*** (3)"; " (0)" for none
+};

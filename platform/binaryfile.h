@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace platform {
+
+// Positioned, bounded access to a binary file. Offsets are 0-based. Reads go through a window
+// buffer, so a forward pass of small reads costs few system calls. Every read is checked against
+// the file's length: reading past the end throws RuntimeFailure(InputPastEnd) naming the offset and
+// the file, and nothing is ever sized by a count that was not checked first.
+class BinaryFile {
+public:
+    enum class Mode {
+        Read,       // existing file, read only
+        ReadWrite,  // existing file, read and write
+        Create,     // new or truncated file, read and write
+    };
+
+    // Throws RuntimeFailure: PathNotFound when the folder is missing, FileNotFound when the file
+    // is missing (Read, ReadWrite), PathFileAccess/PermissionDenied when it cannot be opened.
+    BinaryFile(const QString &path, Mode mode, qint64 windowSize = 1 << 20);
+    ~BinaryFile();
+    BinaryFile(const BinaryFile &) = delete;
+    BinaryFile &operator=(const BinaryFile &) = delete;
+
+    QString path() const { return m_path; }
+    qint64 length() const;
+
+    QByteArray read(qint64 offset, qint64 count);
+    // A pointer to `count` bytes at `offset`, valid until the next call on this object.
+    // `count` must not exceed the window size.
+    const char *peek(qint64 offset, qint64 count);
+    quint8 readU8(qint64 offset);
+    quint16 readU16(qint64 offset);
+    quint32 readU32(qint64 offset);
+    // True when the 4 bytes at `offset` exist and equal `tag` without regard to case.
+    bool hasTagAt(qint64 offset, const char tag[4]);
+
+    void write(qint64 offset, const QByteArray &bytes);
+    void writeU32(qint64 offset, quint32 value);
+    void append(const QByteArray &bytes);
+
+    // Flushes Qt's and the system's buffers to the disk (fsync).
+    void sync();
+    void close();
+
+private:
+    void fill(qint64 offset, qint64 count);
+    [[noreturn]] void failPastEnd(qint64 offset, qint64 count) const;
+    [[noreturn]] void failIo(const QString &what) const;
+
+    QString m_path;
+    QFile m_file;
+    qint64 m_windowSize;
+    QByteArray m_window;
+    qint64 m_windowStart = 0;
+    qint64 m_length = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+// Every file operation that changes or reads the iPod passes through here, so that a test can
+// make any one of them fail (see setFaultHook). Failures throw RuntimeFailure.
+enum class FileOp { Open, Read, Write, Sync, Copy, Rename, Remove, MakeDir };
+
+// Called before each operation with the path it works on; returning true makes the operation fail
+// with RuntimeFailure(DeviceIO). Tests only; an empty hook (the default) fails nothing.
+using FaultHook = std::function<bool(FileOp op, const QString &path)>;
+void setFaultHook(FaultHook hook);
+// Throws when the installed hook asks for a failure of `op` on `path`.
+void checkFault(FileOp op, const QString &path);
+
+bool fileExists(const QString &path);
+bool folderExists(const QString &path);
+
+// Copies `source` to `destination`, replacing it, and flushes it to the disk.
+void copyFile(const QString &source, const QString &destination);
+// Renames within one file system, replacing `to` (rename(2): atomic).
+void renameFile(const QString &from, const QString &to);
+// Deletes a file, also when it is read-only. A missing file is not an error.
+void removeFile(const QString &path);
+// Creates one folder; an existing folder is not an error.
+void makeFolder(const QString &path);
+
+}  // namespace platform

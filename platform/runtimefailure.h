@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace platform {
+
+// Error numbers shown to the user after "Error number:". They keep the classic
+// run-time numbering the start-up message has always shown (76 = path not found).
+namespace ErrorNumber {
+constexpr int FileNotFound = 53;
+constexpr int DeviceIO = 57;
+constexpr int InputPastEnd = 62;
+constexpr int PermissionDenied = 70;
+constexpr int PathFileAccess = 75;
+constexpr int PathNotFound = 76;
+constexpr int InvalidFileFormat = 321;
+}  // namespace ErrorNumber
+
+// A failure of a file or platform operation, with the number and text the
+// start-up failure handler shows.
+class RuntimeFailure : public std::runtime_error {
+public:
+    RuntimeFailure(int number, const QString &description)
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+
+    int number() const { return m_number; }
+    QString description() const { return m_description; }
+
+private:
+    int m_number;
+    QString m_description;
+};
+
+}  // namespace platform
