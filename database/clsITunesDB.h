@@ -5,6 +5,7 @@
 #include "database/clsSong.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -83,6 +84,7 @@ private:
     QString m_root;
     std::vector<clsSong> m_songTable;
     std::vector<clsPlaylist> m_playlistTable;
+    QHash<qint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;
 
     qint32 m_nextSongID = 0;

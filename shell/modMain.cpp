@@ -6,6 +6,7 @@
 #include "platform/mounts.h"
 #include "platform/programfolder.h"
 
+#include <cmath>
 #include <optional>
 
 clsITunesDB *currentITunesDB = nullptr;
@@ -83,4 +84,12 @@ void copyFileBlock(platform::BinaryFile &source, platform::BinaryFile &destinati
         destPos += piece;
         count -= piece;
     }
+}
+
+QString formatMegabytes(double megabytes)
+{
+    const qint64 tenths = std::llround(megabytes * 10.0);
+    if (tenths % 10 == 0)
+        return QString::number(tenths / 10);
+    return QStringLiteral("%1.%2").arg(tenths / 10).arg(std::abs(tenths % 10));
 }

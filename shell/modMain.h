@@ -31,3 +31,6 @@ void createFolders(const QString &path);
 // `destPos` of `destination`, in pieces of at most 65000 bytes. Nothing happens for count <= 0.
 void copyFileBlock(platform::BinaryFile &source, platform::BinaryFile &destination, qint64 sourcePos, qint64 destPos,
                    qint64 count);
+
+// A size in megabytes held to one decimal, in its shortest decimal form: 3.4, 4, 0.
+QString formatMegabytes(double megabytes);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Runs one command line (without the program name) and returns the exit code: 0 on success,
+// 1 on a failure (its message has gone to `err`), 2 on a usage error.
+int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err);

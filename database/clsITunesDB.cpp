@@ -1,0 +1,146 @@
+#include "database/clsITunesDB.h"
+
+#include "database/databasereader.h"
+#include "platform/binaryfile.h"
+#include "platform/drives.h"
+#include "platform/fileops.h"
+#include "platform/ipodpath.h"
+#include "platform/runtimefailure.h"
+#include "shell/productinfo.h"
+#include "shell/rounding.h"
+
+namespace {
+
+const QString kDatabaseIPodPath = QStringLiteral("iPod_Control/iTunes/iTunesDB");
+const QString kOnTheGoIPodPath = QStringLiteral("iPod_Control/iTunes/OTGPlaylistInfo");
+
+// Drives below this many bytes are taken for an iPod Shuffle (a decimal threshold).
+constexpr qint64 kShuffleLimit = 5'000'000'000LL;
+
+QString resolveOrFail(const QString &root, const QString &ipodPath)
+{
+    const auto resolved = platform::resolveIPodPath(root, ipodPath);
+    if (!resolved)
+        throw platform::RuntimeFailure(platform::ErrorNumber::PathNotFound, QStringLiteral("Path not found: ") + ipodPath);
+    return *resolved;
+}
+
+}  // namespace
+
+clsITunesDB::clsITunesDB(const QString &ipodRoot, QObject *parent) : QObject(parent), m_root(ipodRoot) {}
+
+clsITunesDB::~clsITunesDB() = default;
+
+QString clsITunesDB::databasePath() const { return resolveOrFail(m_root, kDatabaseIPodPath); }
+
+QString clsITunesDB::onTheGoPath() const { return resolveOrFail(m_root, kOnTheGoIPodPath); }
+
+void clsITunesDB::parseDBFile()
+{
+    m_updateAllowed = true;
+    m_blankSong = clsSong();
+
+    {
+        platform::BinaryFile file(databasePath(), platform::BinaryFile::Mode::Read);
+        DatabaseReader(*this, file).read();
+    }
+    readOnTheGoPlaylist();
+    nbrIPodPlaylists = static_cast<qint32>(m_playlistTable.size());
+
+    // A file system that does not say its size (0) is of unknown size, not a Shuffle.
+    const qint64 totalSize = platform::totalSizeOf(m_root);
+    isIPodShuffle = totalSize > 0 && totalSize < kShuffleLimit;
+
+    m_totalSongCount = nbrIPodSongs;
+}
+
+clsSong &clsITunesDB::getSong(qint32 index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_songTable.size()) {
+        m_blankSong = clsSong();
+        return m_blankSong;
+    }
+    return m_songTable[static_cast<size_t>(index)];
+}
+
+clsPlaylist &clsITunesDB::getPlaylist(qint32 index) { return m_playlistTable.at(static_cast<size_t>(index)); }
+
+qint32 clsITunesDB::getSongIndexByID(qint32 ID) const
+{
+    const qint32 index = findSongIndexByID(ID);
+    return index < 0 ? 0 : index;
+}
+
+qint32 clsITunesDB::findSongIndexByID(qint32 ID) const
+{
+    const auto found = m_songIndexByID.constFind(ID);
+    return found == m_songIndexByID.constEnd() ? -1 : found.value();
+}
+
+void clsITunesDB::disallowUpdates(const QString &reason)
+{
+    m_updateAllowed = false;
+    m_updateDisallowedReason = reason;
+}
+
+QString clsITunesDB::getUpdateDisallowedMessage() const
+{
+    QString root = m_root;
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    return QStringLiteral("Tarvex encountered a possible problem with your iPod's database.  To protect you against the risk of ")
+        + QStringLiteral("damaging the iPod database, Tarvex has disabled its updating functions.") + QStringLiteral("\r\n")
+        + QStringLiteral("For more information about this, please send your iPod database file (") + root
+        + QStringLiteral("ipod_control\\iTunes\\iTunesDB) to ") + QString(productinfo::kMaintainerEmail)
+        + QStringLiteral(" with the following error message: ") + QStringLiteral("\r\n\r\n") + m_updateDisallowedReason;
+}
+
+bool clsITunesDB::isDatabaseUnchanged() const
+{
+    try {
+        platform::BinaryFile file(databasePath(), platform::BinaryFile::Mode::Read);
+        const qint32 masterOffset = m_playlistTable.empty() ? 0 : m_playlistTable.front().iTunesDBOffset;
+        return file.length() == m_dbFileLength && m_mhltListEndOffset > 0 && masterOffset > 0
+            && file.hasTagAt(m_mhltListEndOffset - 1, "mhsd") && file.hasTagAt(masterOffset - 1, "mhyp");
+    } catch (const platform::RuntimeFailure &) {
+        return false;
+    }
+}
+
+void clsITunesDB::setPlaylistTotals(clsPlaylist &playlist)
+{
+    qint64 totalLength = 0;
+    double totalSize = 0;
+    for (qint32 index : playlist.songs) {
+        const clsSong &song = getSong(index);
+        totalLength += song.length;
+        totalSize = roundHalfEven(totalSize + song.filesize);
+    }
+    playlist.totalLength = static_cast<qint32>(totalLength);
+    playlist.totalFileSize = static_cast<qint32>(totalSize);
+}
+
+void clsITunesDB::readOnTheGoPlaylist()
+{
+    clsPlaylist onTheGo;
+    onTheGo.Title = QStringLiteral("On-The-Go");
+    const QString path = onTheGoPath();
+    if (platform::fileExists(path)) {
+        platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
+        const qint64 count = file.readU32(12);
+        if (count > (file.length() - 20) / 4)
+            throw platform::RuntimeFailure(platform::ErrorNumber::InvalidFileFormat,
+                                           QStringLiteral("The On-The-Go list %1 names %2 entries, more than the file holds.")
+                                               .arg(path)
+                                               .arg(count));
+        for (qint64 k = 0; k < count; ++k) {
+            const quint32 position = file.readU32(20 + 4 * k);
+            if (position < static_cast<quint32>(nbrIPodSongs))
+                onTheGo.songs.append(static_cast<qint32>(position));
+        }
+        setPlaylistTotals(onTheGo);
+    }
+    if (m_playlistTable.size() < 2)
+        m_playlistTable.resize(2);
+    m_playlistTable[1] = std::move(onTheGo);
+}

@@ -1,0 +1,364 @@
+#include "database/databasereader.h"
+
+#include "platform/binaryfile.h"
+#include "platform/runtimefailure.h"
+#include "shell/modMain.h"
+#include "shell/rounding.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+// The smallest headers whose fields we read.
+constexpr qint64 kMinDatabaseHeader = 24;  // version at 16, section count at 20
+constexpr qint64 kMinSectionHeader = 16;   // type at 12
+constexpr qint64 kMinListHeader = 12;      // count at 8
+constexpr qint64 kMinSongHeader = 48;      // track number at 44
+constexpr qint64 kMinPlaylistHeader = 20;  // item count at 16
+constexpr qint64 kMinItemHeader = 28;      // song ID at 24
+constexpr qint64 kMinStringRecord = 24;
+constexpr qint64 kTextStart = 40;          // text of an ordinary string record
+constexpr quint32 kUtf8Encoding = 2;
+
+quint32 u32At(const char *bytes, int at) { return qFromLittleEndian<quint32>(bytes + at); }
+
+bool isSongStringType(qint32 type)
+{
+    switch (type) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString decodeUtf16(const char *bytes, qint64 byteCount)
+{
+    QString text(static_cast<qsizetype>(byteCount / 2), Qt::Uninitialized);
+    std::memcpy(text.data(), bytes, static_cast<size_t>(text.size()) * 2);
+    if constexpr (Q_BYTE_ORDER == Q_BIG_ENDIAN) {
+        for (QChar &c : text)
+            c = QChar(qFromLittleEndian(c.unicode()));
+    }
+    return text;
+}
+
+QString displayedRating(qint16 rating)
+{
+    return QString(rating, QLatin1Char('*')) + QStringLiteral(" (") + QString::number(rating) + QLatin1Char(')');
+}
+
+}  // namespace
+
+DatabaseReader::DatabaseReader(clsITunesDB &db, platform::BinaryFile &file) : m_db(db), m_file(file) {}
+
+void DatabaseReader::read()
+{
+    m_db.m_songTable.clear();
+    m_db.m_songIndexByID.clear();
+    m_db.m_playlistTable.clear();
+    m_db.m_sections.clear();
+    m_db.m_songSectionOffset = m_db.m_songListOffset = m_db.m_playlistSectionOffset = -1;
+    m_db.m_playlistsComplete = false;
+    m_db.nbrIPodSongs = 0;
+    m_db.nbrIPodPlaylists = 0;
+
+    readHeader();
+    readSections();
+}
+
+void DatabaseReader::readHeader()
+{
+    m_fileLength = m_file.length();
+    m_db.m_dbFileLength = m_fileLength;
+    const Chunk header = chunkAt(0, "mhbd", kMinDatabaseHeader, m_fileLength);
+    m_db.m_headerLength = header.headerLength;
+    m_db.m_dbVersion = static_cast<qint32>(m_file.readU32(16));
+}
+
+void DatabaseReader::readSections()
+{
+    qint64 offset = m_db.m_headerLength;
+    while (offset < m_fileLength) {
+        if (!m_file.hasTagAt(offset, "mhsd")) {
+            m_db.disallowUpdates(QStringLiteral("Unknown data after the last section @%1").arg(offset + 1));
+            break;
+        }
+        const Chunk chunk = chunkAt(offset, "mhsd", kMinSectionHeader, m_fileLength);
+        if (chunk.lengthOrCount < chunk.headerLength || offset + chunk.lengthOrCount > m_fileLength)
+            fail(offset, QStringLiteral("a section's length runs past the end of the file"));
+        m_db.m_sections.append({static_cast<qint32>(m_file.readU32(offset + 12)), offset, chunk.lengthOrCount});
+        offset += chunk.lengthOrCount;
+    }
+
+    const auto &sections = m_db.m_sections;
+    qsizetype songSection = -1;
+    qsizetype playlistSection = -1;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections[i].type == 1 && songSection < 0)
+            songSection = i;
+        if (sections[i].type == 2 && playlistSection < 0)
+            playlistSection = i;
+    }
+    if (songSection < 0)
+        fail(m_db.m_headerLength, QStringLiteral("the database has no song section"));
+
+    readSongs(sections[songSection]);
+
+    // A podcast section right behind the songs is the one the old writers moved behind the playlists.
+    const bool thirdFollowsSongs = songSection + 1 < sections.size() && sections[songSection + 1].type == 3;
+    if (thirdFollowsSongs)
+        m_db.m_thirdSectionOffset = static_cast<qint32>(sections[songSection + 1].offset + 1);
+
+    m_db.m_playlistTable.resize(2);
+    clsPlaylist &allSongs = m_db.m_playlistTable[0];
+    allSongs.Title = QStringLiteral("<All Songs>");
+    allSongs.songs.reserve(m_db.nbrIPodSongs);
+    for (qint32 i = 0; i < m_db.nbrIPodSongs; ++i)
+        allSongs.songs.append(i);
+    m_db.setPlaylistTotals(allSongs);
+
+    if (playlistSection < 0) {
+        m_db.disallowUpdates(QStringLiteral("The database has no playlist section."));
+    } else {
+        const DatabaseSection &section = sections[playlistSection];
+        readPlaylists(section);
+        if (!thirdFollowsSongs)
+            m_db.m_thirdSectionOffset = static_cast<qint32>(section.offset + section.length + 1);
+    }
+    m_db.m_nextSongID += 1;
+
+    // Databases of the Classic and later iPods carry a hash of their content; an unsigned
+    // rewrite of such a database makes the iPod show no music.
+    const quint16 hashingScheme = m_db.m_headerLength >= 0x32 ? m_file.readU16(0x30) : 0;
+    if (hashingScheme != 0)
+        m_db.disallowUpdates(QStringLiteral("The database is signed for its iPod (hashing scheme %1). Tarvex cannot sign "
+                                            "the databases it writes, and the iPod shows no music from an unsigned one.")
+                                 .arg(hashingScheme));
+}
+
+void DatabaseReader::readSongs(const DatabaseSection &section)
+{
+    const qint64 sectionEnd = section.offset + section.length;
+    m_db.m_songSectionOffset = section.offset;
+    const qint64 listOffset = section.offset + chunkAt(section.offset, "mhsd", kMinSectionHeader, sectionEnd).headerLength;
+    m_db.m_songListOffset = listOffset;
+    const Chunk list = chunkAt(listOffset, "mhlt", kMinListHeader, sectionEnd);
+    const qint64 stated = list.lengthOrCount;
+    qint64 offset = listOffset + list.headerLength;
+    if (stated > (sectionEnd - offset) / kMinSongHeader)
+        fail(listOffset, QStringLiteral("the song list states %1 songs, more than the file can hold").arg(stated));
+
+    m_db.m_songTable.reserve(static_cast<size_t>(stated));
+    m_db.m_songIndexByID.reserve(static_cast<qsizetype>(stated));
+    qint32 slot = 0;
+    while (slot < stated && offset < sectionEnd && m_file.hasTagAt(offset, "mhit"))
+        offset = readSongRecord(offset, sectionEnd, slot++);
+    m_db.nbrIPodSongs = slot;
+    if (slot < stated)
+        m_db.disallowUpdates(QStringLiteral("The song list ends after %1 of the %2 songs it states @%3")
+                                 .arg(slot)
+                                 .arg(stated)
+                                 .arg(offset + 1));
+
+    m_db.m_mhltListEndOffset = static_cast<qint32>(offset + 1);
+    if (!m_file.hasTagAt(offset, "mhsd"))
+        m_db.disallowUpdates(QStringLiteral("MHSD entry not found @ mhltListEndOffset."));
+}
+
+qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 slot)
+{
+    const Chunk chunk = chunkAt(offset, "mhit", kMinSongHeader, sectionEnd);
+    const qint64 end = offset + chunk.lengthOrCount;
+    if (chunk.lengthOrCount < chunk.headerLength || end > sectionEnd)
+        fail(offset, QStringLiteral("a song record's length runs past its section"));
+
+    const char *fields = m_file.peek(offset, kMinSongHeader);
+    clsSong song;
+    song.ID = static_cast<qint32>(u32At(fields, 16));
+    song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
+    song.filesize = static_cast<float>(roundHalfEvenOneDecimal(u32At(fields, 36) / 1048576.0));
+    song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
+    song.trackNbr = static_cast<qint32>(u32At(fields, 44));
+    song.displayedRating = displayedRating(song.rating);
+    song.lengthMinsSecs = formatHMS(song.length);
+    song.index = slot;
+    song.iTunesDBOffset = static_cast<qint32>(offset + 1);
+    song.entryLength = static_cast<qint32>(chunk.lengthOrCount);
+    if (song.ID > m_db.m_nextSongID)
+        m_db.m_nextSongID = song.ID;
+
+    for (qint64 at = offset + chunk.headerLength; at < end;) {
+        if (!m_file.hasTagAt(at, "mhod")) {
+            m_db.disallowUpdates(QStringLiteral("Unexpected entry among a song's strings @%1").arg(at + 1));
+            break;
+        }
+        const StringRecord record = stringRecordAt(at, end);
+        if (isSongStringType(record.type)) {
+            QString text = stringText(at, record);
+            switch (record.type) {
+            case 1: song.Title = std::move(text); break;
+            case 2: song.filename = text.replace(QLatin1Char(':'), QLatin1Char('\\')); break;
+            case 3: song.Album = std::move(text); break;
+            case 4: song.Artist = std::move(text); break;
+            case 5: song.Genre = std::move(text); break;
+            case 6: song.fileType = std::move(text); break;
+            case 8: song.Comment = std::move(text); break;
+            }
+        }
+        at += record.length;
+    }
+
+    if (!m_db.m_songIndexByID.contains(song.ID))  // a repeated ID keeps its first slot
+        m_db.m_songIndexByID.insert(song.ID, slot);
+    m_db.m_songTable.push_back(std::move(song));
+    return end;
+}
+
+void DatabaseReader::readPlaylists(const DatabaseSection &section)
+{
+    const qint64 sectionEnd = section.offset + section.length;
+    m_db.m_playlistSectionOffset = section.offset;
+    const qint64 listOffset = section.offset + chunkAt(section.offset, "mhsd", kMinSectionHeader, sectionEnd).headerLength;
+    const Chunk list = chunkAt(listOffset, "mhlp", kMinListHeader, sectionEnd);
+    const qint64 count = list.lengthOrCount;
+    qint64 offset = listOffset + list.headerLength;
+    if (count > (sectionEnd - offset) / kMinPlaylistHeader)
+        fail(listOffset, QStringLiteral("the playlist list states %1 playlists, more than the file can hold").arg(count));
+
+    if (offset >= sectionEnd || !m_file.hasTagAt(offset, "mhyp")) {
+        m_db.disallowUpdates(QStringLiteral("Global MHYP entry not found."));
+        return;
+    }
+    const Chunk master = chunkAt(offset, "mhyp", kMinPlaylistHeader, sectionEnd);
+    if (master.lengthOrCount < master.headerLength || offset + master.lengthOrCount > sectionEnd)
+        fail(offset, QStringLiteral("the master playlist's length runs past its section"));
+    clsPlaylist &allSongs = m_db.m_playlistTable[0];
+    allSongs.iTunesDBOffset = static_cast<qint32>(offset + 1);
+    allSongs.sizeBytes = static_cast<qint32>(master.lengthOrCount);
+    offset += master.lengthOrCount;
+
+    m_db.m_playlistTable.reserve(static_cast<size_t>(count) + 1);
+    for (qint64 k = 0; k + 1 < count; ++k) {
+        if (offset >= sectionEnd || !m_file.hasTagAt(offset, "mhyp")) {
+            m_db.disallowUpdates(QStringLiteral("Unexpected playlist end @%1").arg(offset + 1));
+            return;
+        }
+        offset = readPlaylist(offset, sectionEnd, static_cast<qint32>(k + 2));
+    }
+    m_db.m_playlistsComplete = true;
+}
+
+qint64 DatabaseReader::readPlaylist(qint64 offset, qint64 sectionEnd, qint32 slot)
+{
+    const Chunk chunk = chunkAt(offset, "mhyp", kMinPlaylistHeader, sectionEnd);
+    const qint64 end = offset + chunk.lengthOrCount;
+    if (chunk.lengthOrCount < chunk.headerLength || end > sectionEnd)
+        fail(offset, QStringLiteral("a playlist's length runs past its section"));
+    const quint32 itemCount = m_file.readU32(offset + 16);
+
+    m_db.m_playlistTable.resize(static_cast<size_t>(slot) + 1);
+    clsPlaylist &playlist = m_db.m_playlistTable[static_cast<size_t>(slot)];
+    qint64 at = offset + chunk.headerLength;
+
+    // The first string record is the title, whatever its type; a playlist without one shows "0".
+    playlist.Title = QStringLiteral("0");
+    if (at < end && m_file.hasTagAt(at, "mhod")) {
+        const StringRecord record = stringRecordAt(at, end);
+        playlist.Title = stringText(at, record);
+        at += record.length;
+    }
+    if (playlist.Title.compare(QLatin1String("Podcasts"), Qt::CaseInsensitive) == 0) {
+        playlist.useDataBuffer = true;
+        playlist.dataBuffer = m_file.read(offset, chunk.lengthOrCount);
+    }
+    while (at < end && m_file.hasTagAt(at, "mhod"))
+        at += stringRecordAt(at, end).length;
+
+    readItems(playlist, at, end, itemCount);
+    m_db.setPlaylistTotals(playlist);
+    return end;
+}
+
+void DatabaseReader::readItems(clsPlaylist &playlist, qint64 offset, qint64 playlistEnd, quint32 itemCount)
+{
+    for (quint32 i = 0; i < itemCount; ++i) {
+        if (offset >= playlistEnd || !m_file.hasTagAt(offset, "mhip")) {
+            m_db.disallowUpdates(QStringLiteral("Unexpected playlist end @%1").arg(offset + 1));
+            return;
+        }
+        const Chunk item = chunkAt(offset, "mhip", kMinItemHeader, playlistEnd);
+        if (item.lengthOrCount < item.headerLength || offset + item.lengthOrCount > playlistEnd)
+            fail(offset, QStringLiteral("a playlist item's length runs past its playlist"));
+        const quint32 stringCount = m_file.readU32(offset + 12);
+        const qint32 songID = static_cast<qint32>(m_file.readU32(offset + 24));
+        offset += item.lengthOrCount;
+        // Items written by older versions of this program do not count their string record.
+        for (quint32 s = 0; s < stringCount && offset < playlistEnd && m_file.hasTagAt(offset, "mhod"); ++s)
+            offset += stringRecordAt(offset, playlistEnd).length;
+
+        if (songID > 0) {
+            const qint32 index = m_db.findSongIndexByID(songID);
+            if (index >= 0)  // an item that names no song is left out
+                playlist.songs.append(index);
+        }
+    }
+}
+
+DatabaseReader::Chunk DatabaseReader::chunkAt(qint64 offset, const char tag[4], qint64 minHeaderLength, qint64 end)
+{
+    if (offset < 0 || offset + 12 > end)
+        fail(offset, QStringLiteral("a %1 entry runs past its container").arg(QLatin1String(tag, 4)));
+    const char *bytes = m_file.peek(offset, 12);
+    if (qstrnicmp(bytes, tag, 4) != 0)
+        fail(offset, QStringLiteral("expected a %1 entry").arg(QLatin1String(tag, 4)));
+    Chunk chunk;
+    chunk.offset = offset;
+    chunk.headerLength = u32At(bytes, 4);
+    chunk.lengthOrCount = u32At(bytes, 8);
+    if (chunk.headerLength < minHeaderLength || offset + chunk.headerLength > end)
+        fail(offset, QStringLiteral("a %1 header of %2 bytes").arg(QLatin1String(tag, 4)).arg(chunk.headerLength));
+    return chunk;
+}
+
+DatabaseReader::StringRecord DatabaseReader::stringRecordAt(qint64 offset, qint64 end)
+{
+    const Chunk chunk = chunkAt(offset, "mhod", 12, end);
+    StringRecord record;
+    record.length = chunk.lengthOrCount;
+    if (record.length < kMinStringRecord || offset + record.length > end)
+        fail(offset, QStringLiteral("a string record of %1 bytes").arg(record.length));
+    record.type = static_cast<quint8>(*m_file.peek(offset + 12, 1));
+    return record;
+}
+
+QString DatabaseReader::stringText(qint64 offset, const StringRecord &record)
+{
+    // Types 14 to 16 carry their text right behind a 24-byte header.
+    if (record.type >= 14 && record.type <= 16) {
+        const qint64 count = (record.length - 24) & ~qint64(1);
+        return decodeUtf16(m_file.read(offset + 24, count).constData(), count);
+    }
+    if (record.length < kTextStart)
+        fail(offset, QStringLiteral("a string record of %1 bytes cannot hold a text").arg(record.length));
+    const char *header = m_file.peek(offset + 24, 8);
+    const quint32 encoding = u32At(header, 0);
+    const qint64 count = std::min<qint64>(u32At(header, 4), record.length - kTextStart);
+    if (count <= 0)
+        return {};
+    const QByteArray bytes = m_file.read(offset + kTextStart, count);
+    if (encoding == kUtf8Encoding)
+        return QString::fromUtf8(bytes);
+    return decodeUtf16(bytes.constData(), count & ~qint64(1));
+}
+
+void DatabaseReader::fail(qint64 offset, const QString &what) const
+{
+    throw platform::RuntimeFailure(platform::ErrorNumber::InvalidFileFormat,
+                                   QStringLiteral("The iPod database %1 is damaged at byte %2: %3.")
+                                       .arg(m_file.path())
+                                       .arg(offset)
+                                       .arg(what));
+}

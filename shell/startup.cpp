@@ -1,0 +1,76 @@
+#include "shell/startup.h"
+
+#include "database/clsITunesDB.h"
+#include "platform/desktop.h"
+#include "platform/fileops.h"
+#include "platform/ipodpath.h"
+#include "platform/messagebox.h"
+#include "platform/mounts.h"
+#include "platform/runtimefailure.h"
+#include "shell/productinfo.h"
+
+using platform::MessageIcon;
+
+namespace {
+
+// Opens every removable FAT32 drive that holds an iPod in the file manager, so the user can copy
+// the program onto it. Returns how many removable FAT32 drives there were, iPod or not.
+int searchIPodDrives(const QList<platform::DriveInfo> &drives)
+{
+    int found = 0;
+    for (const platform::DriveInfo &drive : drives) {
+        if (drive.type != platform::DriveType::Removable || !drive.ready
+            || drive.fileSystem.compare(QLatin1String("FAT32"), Qt::CaseInsensitive) != 0)
+            continue;
+        ++found;
+        const auto control = platform::resolveIPodPath(drive.path, QStringLiteral("ipod_control"));
+        if (control && platform::folderExists(*control))
+            platform::desktop().open(drive.path);
+    }
+    return found;
+}
+
+}  // namespace
+
+bool readDatabaseAtStartup(clsITunesDB &db)
+{
+    try {
+        db.parseDBFile();
+        return true;
+    } catch (const platform::RuntimeFailure &failure) {
+        QList<platform::DriveInfo> drives;
+        if (failure.number() == platform::ErrorNumber::PathNotFound)
+            drives = platform::listDrives(platform::readMountTable());
+        handleStartupFailure(failure, drives);
+        return false;
+    }
+}
+
+void handleStartupFailure(const platform::RuntimeFailure &failure, const QList<platform::DriveInfo> &drives)
+{
+    const QString description = failure.description();
+    // A missing standard control library: the missing-file window takes over and the program ends.
+    if (description.contains(QLatin1String("comdlg32"), Qt::CaseInsensitive)
+        || description.contains(QLatin1String("mscomctl"), Qt::CaseInsensitive))
+        return;
+
+    if (failure.number() == platform::ErrorNumber::PathNotFound) {
+        platform::showMessage(MessageIcon::Information,
+                              QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My "
+                                             "Computer when the iPod is docked).\r\nTarvex will now attempt to find the "
+                                             "iPod drive for you. Simply copy Tarvex.exe into the drive which pops up!"));
+        if (searchIPodDrives(drives) == 0)
+            platform::showMessage(MessageIcon::Error,
+                                  QStringLiteral("Your iPod is not recognized by Windows as a proper hard drive. Make sure "
+                                                 "you have enabled 'Disk Mode' in iTunes.\r\nPlease plug in your iPod and "
+                                                 "restart Tarvex."));
+        return;
+    }
+
+    platform::showMessage(MessageIcon::Error,
+                          QStringLiteral("Warning: Tarvex encountered an error while loading!\r\n\r\nPlease see the FAQ on "
+                                         "the Tarvex website (")
+                              + QString(productinfo::kWebsite) + QStringLiteral(") for help.\r\r")
+                              + QStringLiteral("Please note: Error number: ") + QString::number(failure.number())
+                              + QStringLiteral("\r\nError description: ") + description);
+}
