@@ -15,6 +15,7 @@ namespace {
 
 std::optional<QString> g_rootOverride;
 std::optional<QString> g_derivedRoot;  // the mount table is read once per run
+std::optional<bool> g_runningFromShareOverride;
 
 QString ipodRoot()
 {
@@ -60,7 +61,14 @@ void setIPodRoot(const QString &root)
 
 bool runningFromShare()
 {
+    if (g_runningFromShareOverride)
+        return *g_runningFromShareOverride;
     return platform::isOnNetworkShare(platform::programFolder(), platform::readMountTable());
+}
+
+void setRunningFromShareOverride(std::optional<bool> value)
+{
+    g_runningFromShareOverride = value;
 }
 
 void createFolders(const QString &path)

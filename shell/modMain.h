@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class clsITunesDB;
 namespace platform {
 class BinaryFile;
@@ -22,6 +24,8 @@ void setIPodRoot(const QString &root);
 
 // True when the program's folder lies on a network file system.
 bool runningFromShare();
+// Tests only: makes runningFromShare() answer `value`; std::nullopt restores the real answer.
+void setRunningFromShareOverride(std::optional<bool> value);
 
 // Creates every missing folder along `path` up to its last "/" (the text after it, a file name,
 // is not created).
