@@ -10,7 +10,9 @@ namespace platform {
 // run-time numbering the start-up message has always shown (76 = path not found).
 namespace ErrorNumber {
 constexpr int FileNotFound = 53;
+constexpr int BadFileMode = 54;
 constexpr int DeviceIO = 57;
+constexpr int DiskFull = 61;
 constexpr int InputPastEnd = 62;
 constexpr int PermissionDenied = 70;
 constexpr int PathFileAccess = 75;

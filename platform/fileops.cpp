@@ -1,0 +1,151 @@
+#include "platform/fileops.h"
+
+#include "platform/runtimefailure.h"
+#include "platform/systemerror.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+FaultHook g_faultHook;
+
+QString opName(FileOp op)
+{
+    switch (op) {
+    case FileOp::Open: return QStringLiteral("open");
+    case FileOp::Read: return QStringLiteral("read");
+    case FileOp::Write: return QStringLiteral("write");
+    case FileOp::Sync: return QStringLiteral("flush");
+    case FileOp::Copy: return QStringLiteral("copy");
+    case FileOp::Rename: return QStringLiteral("rename");
+    case FileOp::Remove: return QStringLiteral("delete");
+    case FileOp::MakeDir: return QStringLiteral("create folder");
+    }
+    return {};
+}
+
+QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// Called right after a failed write, while errno still tells a full disk from other failures.
+RuntimeFailure writeFailure(const QString &destination, const QFile &out)
+{
+    const int error = errno;
+    const int number = (error == ENOSPC || error == EDQUOT) ? ErrorNumber::DiskFull : ErrorNumber::DeviceIO;
+    return makeFailure(number, QStringLiteral("cannot write"), destination, out.errorString());
+}
+
+}  // namespace
+
+void setFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
+
+void checkFault(FileOp op, const QString &path)
+{
+    if (g_faultHook && g_faultHook(op, path))
+        throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot %1").arg(opName(op)), path);
+}
+
+bool fileExists(const QString &path) { return QFileInfo(path).isFile(); }
+
+bool folderExists(const QString &path) { return QFileInfo(path).isDir(); }
+
+void copyFile(const QString &source, const QString &destination)
+{
+    checkFault(FileOp::Copy, source);
+    checkFault(FileOp::Copy, destination);
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        const int error = QFileInfo(source).isDir() ? EISDIR : (QFileInfo::exists(source) ? EACCES : ENOENT);
+        throw failureFromErrno(error, QStringLiteral("cannot copy from"), source);
+    }
+
+    // The copy is written beside the destination and renamed over it when complete, so a failed
+    // copy never leaves a truncated destination behind.
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        throw makeFailure(ErrorNumber::PathNotFound, QStringLiteral("cannot copy to"), destination);
+    QTemporaryFile out(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
+    if (!out.open())
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination, out.errorString());
+
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot read"), source, in.errorString());
+        if (got == 0)
+            break;
+        if (out.write(buffer.constData(), got) != got)
+            throw writeFailure(destination, out);
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw writeFailure(destination, out);
+    out.setPermissions(in.permissions());  // file systems without modes (FAT) refuse: harmless
+
+    if (::rename(native(out.fileName()).constData(), native(destination).constData()) != 0)
+        throw failureFromErrno(errno, QStringLiteral("cannot replace"), destination);
+    out.setAutoRemove(false);
+}
+
+void renameFile(const QString &from, const QString &to)
+{
+    checkFault(FileOp::Rename, from);
+    checkFault(FileOp::Rename, to);
+    if (::rename(native(from).constData(), native(to).constData()) == 0)
+        return;
+    const int error = errno;
+    if (error == ENOENT && QFileInfo::exists(from))
+        throw makeFailure(ErrorNumber::PathNotFound, QStringLiteral("cannot rename %1 to").arg(from), to);
+    if (error == EXDEV)
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot rename %1 to").arg(from), to,
+                          QStringLiteral("not on the same drive"));
+    throw failureFromErrno(error, QStringLiteral("cannot rename"), from);
+}
+
+void removeFile(const QString &path)
+{
+    checkFault(FileOp::Remove, path);
+    const QByteArray name = native(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        throw failureFromErrno(errno, QStringLiteral("cannot delete"), path);
+    }
+    if (S_ISDIR(info.st_mode))
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot delete"), path,
+                          QStringLiteral("it is a folder"));
+    // On FAT the owner's write bit is the read-only attribute.
+    if (!S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR))
+        ::chmod(name.constData(), info.st_mode | S_IWUSR);
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        throw failureFromErrno(errno, QStringLiteral("cannot delete"), path);
+}
+
+void makeFolder(const QString &path)
+{
+    checkFault(FileOp::MakeDir, path);
+    if (::mkdir(native(path).constData(), 0777) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST) {
+        if (QFileInfo(path).isDir())
+            return;
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot create folder"), path,
+                          QStringLiteral("a file of that name exists"));
+    }
+    if (error == ENOENT)
+        throw makeFailure(ErrorNumber::PathNotFound, QStringLiteral("cannot create folder"), path);
+    throw failureFromErrno(error, QStringLiteral("cannot create folder"), path);
+}
+
+}  // namespace platform
