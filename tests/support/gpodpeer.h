@@ -1,0 +1,88 @@
+#pragma once
+
+// libgpod as an independent peer that writes and reads iTunesDB files, for tests, tools and
+// benchmarks only. Plain structs; no glib type crosses this header.
+//
+// What libgpod 0.8.3 writes (itdb_write_file on a database made with itdb_new), found by
+// taking its output apart byte by byte:
+// - Database header "mhbd": 244 bytes; byte 12 = 1, version 0x30 at byte 16, 8 sections at 20,
+//   a random 64-bit database id at 24, 1 at 32, the language "en" at 0x46 (bytes 6e 65) and a
+//   64-bit persistent id at 0x48. Every other byte is zero for this unsigned database: the
+//   16-bit hashing scheme at 0x30 is 0, and so are 0x58..0x6b and the value at 0x70.
+// - Eight sections, each with a 96-byte "mhsd" header, in the order of their types
+//   1 (songs), 3 (podcasts), 2 (playlists), 4 (albums, "mhla"), 8 (artists, "mhli"),
+//   6 and 10 (empty "mhlt"), 5 (smart playlists, empty "mhlp"). Every list header is 92 bytes.
+// - Song records "mhit" have 584-byte headers. Empty texts get no string record. String records
+//   ("mhod") have a 24-byte header and are UTF-16LE even for non-ASCII text: byte 24 = 1,
+//   byte 28 = text length in bytes, byte 32 = 1, the text from byte 40. Their order is title (1),
+//   artist (4), album (3), genre (5), file type (6), comment (8), location (2).
+// - libgpod numbers songs itself on every write, from 52 upwards in list order; ids set by the
+//   caller are replaced (writeDatabase reports the new ones).
+// - Playlists "mhyp" have 108-byte headers; the master has byte 20 = 1, the podcast playlist a
+//   16-bit 1 at byte 42. Each playlist carries its title (type 1) and a 648-byte type-100 record;
+//   the master also carries ten library index records (types 52 and 53). Items "mhip" have 76-byte
+//   headers and a total length of 120 that covers their own 44-byte type-100 string record
+//   (the 0-based position in the playlist at its byte 24).
+// - The podcast playlist stands in both the type-3 and the type-2 section. In the type-3 section
+//   its songs are grouped by album: each group begins with an item of song id 0, byte 17 = 1 and
+//   a type-1 string record holding the album, and the item count includes these group items. In
+//   the type-2 section it is a plain playlist. All other playlists are the same in both sections.
+// - OTGPlaylistInfo: libgpod reads the file only when byte 8 (the entry size) is 4; it then shows
+//   the entries (0-based song positions from byte 20, count at byte 12) as an extra playlist
+//   "OTG Playlist 1" behind the database's own. itdb_parse_file does so too, for the file beside
+//   the database it is given; readDatabase therefore parses a copy of the database alone.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace gpodpeer {
+
+struct PeerSong {
+    quint32 id = 0;  // written: ignored, then set to the id libgpod gave; read: the file's id
+    QString title, artist, album, genre, comment, filetype;
+    QString ipodPath;  // colon form as stored, ":iPod_Control:Music:F00:ABCD.mp3"
+    quint32 sizeBytes = 0;
+    qint32 lengthMs = 0;
+    qint32 trackNr = 0;
+    quint32 rating = 0;  // 0..100, 20 per star
+    qint32 bitrate = 0;
+};
+
+struct PeerPlaylist {
+    QString name;
+    bool podcast = false;
+    bool master = false;
+    // Before writeDatabase: 0-based indexes into PeerDatabase::songs. After a successful write,
+    // and from readDatabase: song ids.
+    QList<quint32> songIds;
+};
+
+struct PeerDatabase {
+    QList<PeerSong> songs;           // in file order
+    QList<PeerPlaylist> playlists;   // read: the master first, as libgpod lists them
+};
+
+// Writes <ipodRoot>/iPod_Control/iTunes/iTunesDB with libgpod (folders made as needed). The master
+// playlist always holds every song in order; a playlist marked `master` only gives its name
+// (default "iPod"). A `podcast` playlist becomes libgpod's podcast playlist. On success the songs'
+// ids and the playlists' songIds are replaced by the ids libgpod gave. When onTheGoPositions is not
+// empty, OTGPlaylistInfo is written beside the database (0-based song positions).
+bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint32> &onTheGoPositions,
+                   QString *error);
+
+// Parses an iTunesDB with libgpod: `path` is the database file itself or an iPod root. Only the
+// database's own playlists are returned, never the On-The-Go list.
+std::optional<PeerDatabase> readDatabase(const QString &path, QString *error);
+
+// The song ids of the On-The-Go list as libgpod reads it from <ipodRoot> (its database and its
+// OTGPlaylistInfo); empty when libgpod finds no such list.
+std::optional<QList<quint32>> readOnTheGo(const QString &ipodRoot, QString *error);
+
+// A deterministic database of `songCount` songs with varied tags (non-ASCII and emoji, empty
+// fields, long titles, every rating step), locations spread over F00..F19, several playlists (one
+// holding a song twice, one empty) and a "Podcasts" playlist. songIds are indexes (see above).
+PeerDatabase makeVariedDatabase(int songCount, quint32 seed);
+
+}  // namespace gpodpeer
