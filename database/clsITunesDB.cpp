@@ -27,6 +27,12 @@ QString resolveOrFail(const QString &root, const QString &ipodPath)
 
 }  // namespace
 
+bool takenForIPodShuffle(qint64 totalSize)
+{
+    // A file system that does not say its size (0) is of unknown size, not a Shuffle.
+    return totalSize > 0 && totalSize < kShuffleLimit;
+}
+
 clsITunesDB::clsITunesDB(const QString &ipodRoot, QObject *parent) : QObject(parent), m_root(ipodRoot) {}
 
 clsITunesDB::~clsITunesDB() = default;
@@ -47,9 +53,7 @@ void clsITunesDB::parseDBFile()
     readOnTheGoPlaylist();
     nbrIPodPlaylists = static_cast<qint32>(m_playlistTable.size());
 
-    // A file system that does not say its size (0) is of unknown size, not a Shuffle.
-    const qint64 totalSize = platform::totalSizeOf(m_root);
-    isIPodShuffle = totalSize > 0 && totalSize < kShuffleLimit;
+    isIPodShuffle = takenForIPodShuffle(platform::totalSizeOf(m_root));
 
     m_totalSongCount = nbrIPodSongs;
 }

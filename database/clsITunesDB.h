@@ -16,6 +16,9 @@ namespace platform {
 class BinaryFile;
 }
 
+// A drive this small (in bytes) is taken for an iPod Shuffle; 0 means the size is unknown.
+bool takenForIPodShuffle(qint64 totalSize);
+
 // One section of the database file (an "mhsd" chunk), as found by the reader.
 struct DatabaseSection {
     qint32 type = 0;     // 1 songs, 2 playlists, 3 podcast playlists, 4, 5, 6, 8, 10, ...
