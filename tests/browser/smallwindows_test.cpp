@@ -1,0 +1,159 @@
+#include "browser/frmAbout.h"
+#include "browser/frmInfo.h"
+#include "browser/frmMessage.h"
+#include "shell/productinfo.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Screenshots go to TARVEX_SHOT_DIR when it is set (to look at them), else to a temporary folder.
+void saveShot(QWidget *widget, const QString &name)
+{
+    static QTemporaryDir temporary;
+    const QString folder =
+        qEnvironmentVariableIsSet("TARVEX_SHOT_DIR") ? qEnvironmentVariable("TARVEX_SHOT_DIR") : temporary.path();
+    const QPixmap shot = widget->grab();
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name));
+}
+
+// Runs `step` once the modal loop that the next call starts is running.
+void whenModal(std::function<void()> step)
+{
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
+TEST(FrmMessage, LongTextScrollsAndOkKeepsItsPlace)
+{
+    frmMessage w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex"));
+    auto *text = w.findChild<QPlainTextEdit *>(QStringLiteral("Text"));
+    auto *ok = w.findChild<QPushButton *>(QStringLiteral("cmdOk"));
+    ASSERT_TRUE(text && ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("Ok"));
+
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << QStringLiteral("/home/user/Music/Unreadable song number %1.mp3").arg(i);
+    w.setText(files.join(QLatin1Char('\n')));
+    w.show();
+    EXPECT_EQ(w.size(), QSize(462, 210));
+    EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(text->verticalScrollBar()->isVisible());
+    saveShot(&w, QStringLiteral("message.png"));
+
+    const QRect okPlace = ok->geometry();
+    const int textHeight = text->height();
+    w.resize(800, 210);
+    EXPECT_EQ(ok->geometry(), okPlace);
+    EXPECT_EQ(text->width(), 800 - 20);  // the window's width less 300 twips
+    EXPECT_EQ(text->height(), textHeight);
+    w.resize(800, 400);
+    EXPECT_EQ(ok->geometry(), okPlace);
+    EXPECT_EQ(text->height(), textHeight);
+
+    ok->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+TEST(FrmInfo, SecondTextFollowsAfterTheFirstWindowClosed)
+{
+    frmInfo w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Info"));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool));
+    auto *txt = w.findChild<QPlainTextEdit *>(QStringLiteral("txt"));
+    ASSERT_TRUE(txt);
+
+    QStringList seen;
+    const auto closeWhenShown = [&] {
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_TRUE(w.isModal());
+        seen << txt->toPlainText();
+        w.close();  // the close box
+    };
+    w.move(40, 50);
+    whenModal([&] {
+        closeWhenShown();
+    });
+    w.setInfo(QStringLiteral("The first help text."));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.pos(), QPoint(40, 50));  // where the caller put it
+
+    whenModal([&] {
+        saveShot(&w, QStringLiteral("info.png"));
+        w.resize(400, 300);
+        EXPECT_EQ(txt->size(), QSize(400 - 1, 300 - 1));  // 20 twips less each way
+        closeWhenShown();
+    });
+    w.setInfo(QStringLiteral("The second help text."));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("The first help text."), QStringLiteral("The second help text.")}));
+}
+
+TEST(FrmAbout, CreditsAndClose)
+{
+    const QString heading = QStringLiteral("\nMain programming - ") + productinfo::kMainProgrammer;
+    EXPECT_EQ(frmAbout::headingText(), heading);
+
+    const QStringList credits = frmAbout::creditsText().split(QLatin1Char('\n'));
+    ASSERT_EQ(credits.size(), 11);
+    EXPECT_EQ(credits.at(0), QString());
+    const char *contributions[] = {"Logo Screen and Winamp integration", "Initial search code",
+                                   "Track number reading code", "Code fix for Windows 98/ME",
+                                   "Media Player enhancements"};
+    for (int i = 0; i < 5; ++i) {
+        const QString prefix = QLatin1String(contributions[i]) + QStringLiteral(" - ");
+        EXPECT_TRUE(credits.at(1 + i).startsWith(prefix)) << credits.at(1 + i).toStdString();
+        EXPECT_GT(credits.at(1 + i).size(), prefix.size());
+    }
+    EXPECT_EQ(credits.at(6), QStringLiteral("-"));
+    EXPECT_EQ(credits.at(7), QString(58, QLatin1Char('-')));
+    EXPECT_EQ(credits.at(8), QStringLiteral("-"));
+    EXPECT_EQ(credits.at(9), QStringLiteral("Please feel free to submit code or new ideas to "));
+    EXPECT_EQ(credits.at(10), QString(productinfo::kMaintainerEmail));
+    EXPECT_TRUE(credits.at(10).contains(QLatin1Char('@')));
+
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    frmAbout w(&owner);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("About"));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(w.size(), QSize(321, 234));
+    auto *text1 = w.findChild<QTextEdit *>(QStringLiteral("Text1"));
+    auto *text2 = w.findChild<QTextEdit *>(QStringLiteral("Text2"));
+    auto *close = w.findChild<QPushButton *>(QStringLiteral("cmdClose"));
+    ASSERT_TRUE(text1 && text2 && close);
+    EXPECT_EQ(text1->toPlainText(), frmAbout::creditsText());
+    EXPECT_EQ(text2->toPlainText(), heading);
+    EXPECT_TRUE(text1->isReadOnly());
+    EXPECT_TRUE(text2->font().bold());
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+
+    // "Close" ends the modal box; it is the default button, so Enter does too.
+    whenModal([&] {
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_LE((w.geometry().center() - owner.geometry().center()).manhattanLength(), 3);
+        saveShot(&w, QStringLiteral("about.png"));
+        close->click();
+    });
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+
+    whenModal([&] {
+        QTest::keyClick(&w, Qt::Key_Return);
+    });
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+    EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
