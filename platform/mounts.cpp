@@ -55,11 +55,8 @@ QList<MountEntry> readMountTable(const QString &mountinfoPath)
     QFile file(mountinfoPath);
     if (!file.open(QIODevice::ReadOnly))
         return mounts;
-    // Files under /proc report a size of 0: read line by line until the end.
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (line.isEmpty())
-            break;
+    // Files under /proc report a size of 0, so atEnd() is true at once: read lines until none comes.
+    for (QByteArray line = file.readLine(); !line.isEmpty(); line = file.readLine()) {
         if (auto entry = parseLine(line))
             mounts.append(*entry);
     }
