@@ -132,7 +132,10 @@ void DatabaseReader::readSections()
 
     // Databases of the Classic and later iPods carry a hash of their content; an unsigned
     // rewrite of such a database makes the iPod show no music.
-    const quint16 hashingScheme = m_db.m_headerLength >= 0x32 ? m_file.readU16(0x30) : 0;
+    // The later schemes are also named at byte 0x70 of the longer headers.
+    quint16 hashingScheme = m_db.m_headerLength >= 0x32 ? m_file.readU16(0x30) : 0;
+    if (hashingScheme == 0 && m_db.m_headerLength >= 0x72)
+        hashingScheme = m_file.readU16(0x70);
     if (hashingScheme != 0)
         m_db.disallowUpdates(QStringLiteral("The database is signed for its iPod (hashing scheme %1). Tarvex cannot sign "
                                             "the databases it writes, and the iPod shows no music from an unsigned one.")
