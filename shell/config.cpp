@@ -1,0 +1,256 @@
+#include "shell/config.h"
+
+#include "platform/fileops.h"
+#include "platform/messagebox.h"
+#include "platform/programfolder.h"
+#include "platform/runtimefailure.h"
+#include "shell/clsIniFile.h"
+#include "shell/hiddenattribute.h"
+#include "shell/modMain.h"
+
+#include <QByteArrayList>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+const QString kSection = QStringLiteral("General");
+const QString kIniFileName = QStringLiteral("tarvex.ini");
+const QString kLegacyFileName = QStringLiteral("tarvex.cfg");
+
+// Entry 0 Title to entry 10 Filename.
+constexpr std::array<qint16, kSongColumnCount> kDefaultColumnWidths{150, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100};
+// Title, Artist, Album, Genre and Length are shown until the user picks others.
+constexpr int kDefaultShownColumnCount = 5;
+// Entries 0 to 9 are stored; the Filename column's width is not and starts at its default.
+constexpr int kStoredColumnWidthCount = 10;
+
+const QString kDefaultExtractFormat = QStringLiteral("%a - %t");
+const QString kDefaultPlaylistAction = QStringLiteral("view");
+const QString kDefaultSongAction = QStringLiteral("play");
+const QString kDefaultPlayListsView = QStringLiteral("icon");
+
+// The drive root of the Windows program ("c:\") has no meaning here; the user's home folder is
+// where copies to this computer belong.
+QString defaultExtractFolder()
+{
+    return QDir::homePath() + QLatin1Char('/');
+}
+
+void applyDefaults(AppSettings &settings)
+{
+    settings.defaultExtractFormat = kDefaultExtractFormat;
+    settings.defaultExtractFolder = defaultExtractFolder();
+    settings.defaultPlaylistAction = kDefaultPlaylistAction;
+    settings.defaultSongAction = kDefaultSongAction;
+    settings.playListsView = kDefaultPlayListsView;
+    settings.allowRemoteAccess = false;
+    settings.createITunesImportFiles = true;
+    settings.shownColumns.fill(false);
+    for (int k = 0; k < kDefaultShownColumnCount; ++k)
+        settings.shownColumns[k] = true;
+    setDefaultColumnWidths();
+}
+
+bool flagFromText(const QString &text)
+{
+    return text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+QString flagText(bool flag)
+{
+    return flag ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// Each caption followed by its comma anywhere in the text sets that column's flag.
+std::array<bool, kSongColumnCount> shownColumnsFromText(const QString &text)
+{
+    std::array<bool, kSongColumnCount> shown{};
+    for (int k = 0; k < kSongColumnCount; ++k)
+        shown[k] = text.contains(songColumnCaptions().at(k) + QLatin1Char(','), Qt::CaseInsensitive);
+    return shown;
+}
+
+QString shownColumnsText(const std::array<bool, kSongColumnCount> &shown)
+{
+    QString text;
+    for (int k = 0; k < kSongColumnCount; ++k) {
+        if (shown[k])
+            text += songColumnCaptions().at(k) + QLatin1Char(',');
+    }
+    return text;
+}
+
+QString columnWidthsText(const std::array<qint16, kSongColumnCount> &widths)
+{
+    QString text;
+    for (int k = 0; k < kStoredColumnWidthCount; ++k)
+        text += QString::number(widths[k]) + QLatin1Char(',');
+    return text;
+}
+
+// A stored width: a whole number in the 16-bit range, blanks around it allowed.
+std::optional<qint16> widthFromText(const QString &text)
+{
+    bool ok = false;
+    const short width = text.trimmed().toShort(&ok);
+    return ok ? std::optional<qint16>(width) : std::nullopt;
+}
+
+void setWidthIfValid(int entry, const QString &text)
+{
+    if (const std::optional<qint16> width = widthFromText(text))
+        appSettings().columnWidths[entry] = *width;
+}
+
+// The legacy file's lines, without their line ends (CR LF as written, LF or CR alone accepted).
+QStringList readLegacyLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')) || text.isEmpty())
+        lines.removeLast();  // the empty piece after the last line end
+    return lines;
+}
+
+// Lines: template, folder, playlist action, song action, playlist view, remote access, shown
+// columns, then the widths of entries 0 to 9. A file that ends early keeps the defaults for the rest.
+void loadLegacyConfig(const QString &path)
+{
+    AppSettings &settings = appSettings();
+    applyDefaults(settings);
+    const QStringList lines = readLegacyLines(path);
+    const auto line = [&lines](int number) -> std::optional<QString> {
+        return number <= lines.size() ? std::optional<QString>(lines.at(number - 1)) : std::nullopt;
+    };
+
+    static const QRegularExpression albumCode(QStringLiteral("%b"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto format = line(1))
+        settings.defaultExtractFormat = QString(*format).replace(albumCode, QStringLiteral("%l"));
+    if (const auto folder = line(2))
+        settings.defaultExtractFolder = *folder;
+    if (const auto action = line(3))
+        settings.defaultPlaylistAction = *action;
+    if (const auto action = line(4))
+        settings.defaultSongAction = *action;
+    if (const auto view = line(5))
+        settings.playListsView = *view;
+    if (const auto remote = line(6))
+        settings.allowRemoteAccess = flagFromText(*remote);
+    if (const auto shown = line(7))
+        settings.shownColumns = shownColumnsFromText(*shown);
+    for (int k = 0; k < kStoredColumnWidthCount; ++k) {
+        if (const auto width = line(8 + k))
+            setWidthIfValid(k, *width);
+    }
+    settings.createITunesImportFiles = true;
+}
+
+void writeIniConfig(const QString &path)
+{
+    const AppSettings &settings = appSettings();
+    clsIniFile ini;
+    ini.Create(path);
+    ini.setText(kSection, QStringLiteral("defaultExtractFormat"), settings.defaultExtractFormat);
+    ini.setText(kSection, QStringLiteral("defaultExtractFolder"), settings.defaultExtractFolder);
+    ini.setText(kSection, QStringLiteral("defaultPlaylistAction"), settings.defaultPlaylistAction);
+    ini.setText(kSection, QStringLiteral("defaultSongAction"), settings.defaultSongAction);
+    ini.setText(kSection, QStringLiteral("playListsView"), settings.playListsView);
+    ini.setText(kSection, QStringLiteral("allowRemoteAccess"), flagText(settings.allowRemoteAccess));
+    ini.setText(kSection, QStringLiteral("createITunesImportFiles"), flagText(settings.createITunesImportFiles));
+    ini.setText(kSection, QStringLiteral("SelectedColumns"), shownColumnsText(settings.shownColumns));
+    ini.setText(kSection, QStringLiteral("ColumnWidths"), columnWidthsText(settings.columnWidths));
+}
+
+}  // namespace
+
+AppSettings &appSettings()
+{
+    static AppSettings settings;
+    return settings;
+}
+
+const QStringList &songColumnCaptions()
+{
+    static const QStringList captions{
+        QStringLiteral("Title"),    QStringLiteral("Artist"),   QStringLiteral("Album"),    QStringLiteral("Genre"),
+        QStringLiteral("Length"),   QStringLiteral("Filesize"), QStringLiteral("TrackNbr"), QStringLiteral("Comments"),
+        QStringLiteral("Rating"),   QStringLiteral("Filetype"), QStringLiteral("Filename"),
+    };
+    return captions;
+}
+
+QString settingsFolder()
+{
+    const QString folder = platform::programFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+void setDefaultColumnWidths()
+{
+    appSettings().columnWidths = kDefaultColumnWidths;
+}
+
+void loadConfig()
+{
+    const QString folder = settingsFolder();
+    if (platform::fileExists(folder + kIniFileName)) {
+        loadIniConfig(folder + kIniFileName);
+        return;
+    }
+    if (platform::fileExists(folder + kLegacyFileName)) {
+        loadLegacyConfig(folder + kLegacyFileName);
+        return;
+    }
+    applyDefaults(appSettings());
+}
+
+void loadIniConfig(const QString &path)
+{
+    AppSettings &settings = appSettings();
+    clsIniFile ini;
+    ini.Create(path);
+    // A missing key leaves its text empty and its flag clear.
+    settings.defaultExtractFormat = ini.Text(kSection, QStringLiteral("defaultExtractFormat"));
+    settings.defaultExtractFolder = ini.Text(kSection, QStringLiteral("defaultExtractFolder"));
+    settings.defaultPlaylistAction = ini.Text(kSection, QStringLiteral("defaultPlaylistAction"));
+    settings.defaultSongAction = ini.Text(kSection, QStringLiteral("defaultSongAction"));
+    settings.playListsView = ini.Text(kSection, QStringLiteral("playListsView"));
+    settings.allowRemoteAccess = flagFromText(ini.Text(kSection, QStringLiteral("allowRemoteAccess")));
+    settings.createITunesImportFiles = flagFromText(ini.Text(kSection, QStringLiteral("createITunesImportFiles")));
+    settings.shownColumns = shownColumnsFromText(ini.Text(kSection, QStringLiteral("SelectedColumns")));
+
+    setDefaultColumnWidths();
+    const QStringList widths = ini.Text(kSection, QStringLiteral("ColumnWidths")).split(QLatin1Char(','));
+    for (int k = 0; k < kStoredColumnWidthCount && k < widths.size(); ++k)
+        setWidthIfValid(k, widths.at(k));
+}
+
+void saveConfig()
+{
+    if (runningFromShare())
+        return;
+    const QString folder = settingsFolder();
+    try {
+        if (platform::fileExists(folder + kLegacyFileName))
+            platform::removeFile(folder + kLegacyFileName);
+        writeIniConfig(folder + kIniFileName);
+        setHiddenAttributeAlone(folder + kIniFileName);
+    } catch (const platform::RuntimeFailure &failure) {
+        platform::showMessage(platform::MessageIcon::None,
+                              QStringLiteral("Tarvex was unable to save the config file. The error was '")
+                                  + failure.description() + QLatin1Char('\''));
+    } catch (const std::exception &failure) {
+        platform::showMessage(platform::MessageIcon::None,
+                              QStringLiteral("Tarvex was unable to save the config file. The error was '")
+                                  + QString::fromLocal8Bit(failure.what()) + QLatin1Char('\''));
+    }
+}
