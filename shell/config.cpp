@@ -8,7 +8,6 @@
 #include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 
-#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,8 +39,9 @@ QString defaultExtractFolder()
     return QDir::homePath() + QLatin1Char('/');
 }
 
-void applyDefaults(AppSettings &settings)
+void applyDefaults()
 {
+    AppSettings &settings = appSettings();
     settings.defaultExtractFormat = kDefaultExtractFormat;
     settings.defaultExtractFolder = defaultExtractFolder();
     settings.defaultPlaylistAction = kDefaultPlaylistAction;
@@ -125,8 +125,8 @@ QStringList readLegacyLines(const QString &path)
 // columns, then the widths of entries 0 to 9. A file that ends early keeps the defaults for the rest.
 void loadLegacyConfig(const QString &path)
 {
+    applyDefaults();
     AppSettings &settings = appSettings();
-    applyDefaults(settings);
     const QStringList lines = readLegacyLines(path);
     const auto line = [&lines](int number) -> std::optional<QString> {
         return number <= lines.size() ? std::optional<QString>(lines.at(number - 1)) : std::nullopt;
@@ -210,7 +210,7 @@ void loadConfig()
         loadLegacyConfig(folder + kLegacyFileName);
         return;
     }
-    applyDefaults(appSettings());
+    applyDefaults();
 }
 
 void loadIniConfig(const QString &path)
