@@ -32,8 +32,7 @@ const QString kDefaultPlaylistAction = QStringLiteral("view");
 const QString kDefaultSongAction = QStringLiteral("play");
 const QString kDefaultPlayListsView = QStringLiteral("icon");
 
-// The drive root of the Windows program ("c:\") has no meaning here; the user's home folder is
-// where copies to this computer belong.
+// Copies to this computer go to the user's home folder until the user picks another.
 QString defaultExtractFolder()
 {
     return QDir::homePath() + QLatin1Char('/');
