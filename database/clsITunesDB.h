@@ -65,6 +65,22 @@ public:
     QString databasePath() const;
     QString onTheGoPath() const;
 
+    // Queues a song to be added: Title, Artist, Album, Genre, filename (the source file), filesize
+    // (bytes), length (seconds), trackNbr and bitrate are used. A song without a title is reported
+    // in a message and not queued.
+    void addSongToWriteList(const clsSong &song);
+    // Writes the queued songs: a new database with their records, their files copied onto the
+    // iPod, the previous database kept as the backup. True when the new database is in place; the
+    // caller then reads the database again. The write list is empty afterwards either way.
+    bool writeChangesToFile();
+    void discardWriteList();
+    // Removes the songs in `songList` (song-table indices; on return sorted ascending, each once):
+    // their records, their files, their playlist entries. Reports each step through songDeleted,
+    // then reads the database again (and emits databaseReread). True when the new database is in
+    // place. An empty list changes nothing and returns false. A failure of the re-read throws
+    // platform::RuntimeFailure, which ends the program like a failed start-up read.
+    bool removeSongsFromIPod(QList<qint32> &songList);
+
     qint32 dbVersion() const { return m_dbVersion; }
     qint64 dbFileLength() const { return m_dbFileLength; }
     qint32 nextSongID() const { return m_nextSongID; }
@@ -76,6 +92,10 @@ public:
 signals:
     // A line for the progress window while songs are removed.
     void songDeleted(const QString &newStatus);
+    // The bare file name of the next song file copied onto the iPod while songs are added.
+    void songFileCopying(const QString &fileName);
+    // The database was read again after an update: every song index held before is stale.
+    void databaseReread();
 
 private:
     friend class DatabaseReader;
