@@ -40,24 +40,27 @@ bool placeSong(const QString &root, const QString &tone, gpodpeer::PeerSong &son
         *error = QStringLiteral("cannot copy %1 to %2").arg(tone, target);
         return false;
     }
-    TagLib::MPEG::File file(QFile::encodeName(target).constData());
-    if (!file.isValid() || !file.audioProperties()) {
-        *error = QStringLiteral("%1 is not an MP3 file").arg(tone);
-        return false;
+    {
+        TagLib::MPEG::File file(QFile::encodeName(target).constData());
+        if (!file.isValid() || !file.audioProperties()) {
+            *error = QStringLiteral("%1 is not an MP3 file").arg(tone);
+            return false;
+        }
+        TagLib::Tag *tag = file.tag();
+        tag->setTitle(tagText(song.title));
+        tag->setArtist(tagText(song.artist));
+        tag->setAlbum(tagText(song.album));
+        tag->setGenre(tagText(song.genre));
+        tag->setComment(tagText(song.comment));
+        tag->setTrack(static_cast<unsigned int>(song.trackNr));
+        if (!file.save()) {
+            *error = QStringLiteral("cannot tag %1").arg(target);
+            return false;
+        }
+        song.lengthMs = file.audioProperties()->lengthInMilliseconds();
+        song.bitrate = file.audioProperties()->bitrate();
     }
-    TagLib::Tag *tag = file.tag();
-    tag->setTitle(tagText(song.title));
-    tag->setArtist(tagText(song.artist));
-    tag->setAlbum(tagText(song.album));
-    tag->setGenre(tagText(song.genre));
-    tag->setComment(tagText(song.comment));
-    tag->setTrack(static_cast<unsigned int>(song.trackNr));
-    if (!file.save()) {
-        *error = QStringLiteral("cannot tag %1").arg(target);
-        return false;
-    }
-    song.lengthMs = file.audioProperties()->lengthInMilliseconds();
-    song.bitrate = file.audioProperties()->bitrate();
+    // Measured once TagLib has closed the file: the last tag bytes reach it only then.
     song.filetype = QStringLiteral("MPEG audio file");
     song.sizeBytes = static_cast<quint32>(QFileInfo(target).size());
     return true;
