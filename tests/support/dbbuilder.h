@@ -71,7 +71,8 @@ struct DatabaseMap {
 };
 
 // The master playlist is made from all songs, in order, and stands first in each playlist list;
-// `playlists` follow it. The type-3 section, where there is one, holds the same playlists.
+// `playlists` follow it. The type-3 section, where there is one, holds the same playlist list byte
+// for byte (the faults asked for included); `map` describes the type-2 section's copy.
 QByteArray buildDatabase(const QList<BuiltSong> &songs, const QList<BuiltPlaylist> &playlists, Layout layout,
                          const BuildOptions &options = {}, DatabaseMap *map = nullptr);
 

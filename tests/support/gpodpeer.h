@@ -27,8 +27,11 @@
 //   its songs are grouped by album: each group begins with an item of song id 0, byte 17 = 1 and
 //   a type-1 string record holding the album, and the item count includes these group items. In
 //   the type-2 section it is a plain playlist in the order given. All other playlists are the same
-//   in both sections. libgpod reads playlists from the type-3 section when there is one, so its
-//   podcast playlist comes back grouped by album (readDatabase reports that order).
+//   in both sections. libgpod reads playlists from the type-3 section whenever there is one and
+//   ignores the type-2 section then (checked by renaming a playlist in the type-3 copy only), so
+//   its podcast playlist comes back grouped by album (readDatabase reports that order), and a
+//   file whose type-3 section was copied unchanged behind a rewritten type-2 section shows the
+//   old playlists through readDatabase: check playlists after such a write with our own reader.
 // - OTGPlaylistInfo: libgpod reads the file only when byte 8 (the entry size) is 4; it then shows
 //   the entries (0-based song positions from byte 20, count at byte 12) as an extra playlist
 //   "OTG Playlist 1" behind the database's own. itdb_parse_file does so too, for the file beside
