@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-constexpr qint64 kSmallestWindow = 64;
+constexpr qint64 kSmallestWindow = 1;
 
 int openFlags(BinaryFile::Mode mode)
 {
