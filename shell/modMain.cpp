@@ -53,6 +53,7 @@ QString getIPodRoot(bool withTrailingBackslash)
 
 void setIPodRoot(const QString &root)
 {
+    g_derivedRoot.reset();  // derived again from the program's folder, which a test may have moved
     if (root.isEmpty())
         g_rootOverride.reset();
     else
