@@ -2,8 +2,11 @@
 
 #include "database/clsITunesDB.h"
 #include "platform/messagebox.h"
+#include "platform/runtimefailure.h"
 #include "shell/modMain.h"
 #include "shell/startup.h"
+
+#include <QFileInfo>
 
 #include <functional>
 #include <map>
@@ -16,6 +19,11 @@ const char *const kUsage =
     "  songs      one line per song: index, ID, title, artist, album, genre, length, size (MB),\n"
     "             track, rating, file type, file name, comment (tab-separated)\n"
     "  playlists  one line per playlist: slot, title, number of songs, song indices\n"
+    "  remove INDEX...\n"
+    "             deletes the songs at these song-table indices (as `songs` lists them)\n"
+    "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
+    "      [--bitrate KBPS] FILE...\n"
+    "             copies the files onto the iPod with these fields (title: the file's name)\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
 // Messages meant for a message box are written to the error stream; questions are answered No.
@@ -85,6 +93,102 @@ void printPlaylists(clsITunesDB &db, QTextStream &out)
     }
 }
 
+// The update guard: a database that did not read as expected, or an iPod Shuffle, is not changed.
+bool updateRefused(clsITunesDB &db, const QString &shuffleMessage)
+{
+    if (!db.isUpdateAllowed()) {
+        platform::showMessage(platform::MessageIcon::Warning, db.getUpdateDisallowedMessage());
+        return true;
+    }
+    if (db.isIPodShuffle) {
+        platform::showMessage(platform::MessageIcon::Information, shuffleMessage);
+        return true;
+    }
+    return false;
+}
+
+int usageError(QTextStream &err, const QString &what)
+{
+    err << what << '\n' << kUsage;
+    return 2;
+}
+
+int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QList<qint32> indices;
+    for (const QString &arg : args) {
+        bool ok = false;
+        const qint32 index = arg.toInt(&ok);
+        if (!ok || index < 0 || index >= db.nbrIPodSongs)
+            return usageError(err, QStringLiteral("No song has the index %1.").arg(arg));
+        indices.append(index);
+    }
+    if (indices.isEmpty())
+        return usageError(err, QStringLiteral("Name the songs to remove by their indices."));
+    if (updateRefused(db, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!")))
+        return 1;
+    QObject::connect(&db, &clsITunesDB::songDeleted, [&out](const QString &line) { out << line << Qt::endl; });
+    return db.removeSongsFromIPod(indices) ? 0 : 1;
+}
+
+int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    clsSong fields;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            files.append(arg);
+            continue;
+        }
+        if (i + 1 >= args.size())
+            return usageError(err, QStringLiteral("%1 needs a value.").arg(arg));
+        const QString value = args[++i];
+        bool ok = true;
+        if (arg == QLatin1String("--title"))
+            fields.Title = value;
+        else if (arg == QLatin1String("--artist"))
+            fields.Artist = value;
+        else if (arg == QLatin1String("--album"))
+            fields.Album = value;
+        else if (arg == QLatin1String("--genre"))
+            fields.Genre = value;
+        else if (arg == QLatin1String("--track"))
+            fields.trackNbr = value.toInt(&ok);
+        else if (arg == QLatin1String("--length"))
+            fields.length = value.toInt(&ok);
+        else if (arg == QLatin1String("--bitrate"))
+            fields.bitrate = static_cast<qint16>(value.toShort(&ok));
+        else
+            return usageError(err, QStringLiteral("Unknown option %1.").arg(arg));
+        if (!ok)
+            return usageError(err, QStringLiteral("%1 takes a whole number, not %2.").arg(arg, value));
+    }
+    if (files.isEmpty())
+        return usageError(err, QStringLiteral("Name the files to add."));
+    for (const QString &file : std::as_const(files)) {
+        if (!QFileInfo(file).isFile())
+            return usageError(err, QStringLiteral("No such file: %1").arg(file));
+    }
+    if (updateRefused(db, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!")))
+        return 1;
+
+    for (const QString &file : std::as_const(files)) {
+        clsSong song = fields;
+        const QFileInfo info(file);
+        song.filename = info.absoluteFilePath();
+        song.filesize = static_cast<float>(info.size());
+        if (song.Title.isEmpty())
+            song.Title = info.fileName();
+        db.addSongToWriteList(song);
+    }
+    QObject::connect(&db, &clsITunesDB::songFileCopying, [&out](const QString &name) { out << name << Qt::endl; });
+    if (!db.writeChangesToFile())
+        return 1;
+    db.parseDBFile();
+    return 0;
+}
+
 using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStream &, QTextStream &)>;
 
 Command readOnly(void (*print)(clsITunesDB &, QTextStream &))
@@ -101,6 +205,8 @@ const std::map<QString, Command> &commands()
         {QStringLiteral("info"), readOnly(printInfo)},
         {QStringLiteral("songs"), readOnly(printSongs)},
         {QStringLiteral("playlists"), readOnly(printPlaylists)},
+        {QStringLiteral("remove"), removeSongs},
+        {QStringLiteral("add"), addSongs},
     };
     return table;
 }
@@ -130,7 +236,16 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     setIPodRoot(root);
     clsITunesDB db(getIPodRoot(false));
     currentITunesDB = &db;
-    const int result = readDatabaseAtStartup(db) ? command(db, args.mid(1), out, err) : 1;
+    int result = 1;
+    if (readDatabaseAtStartup(db)) {
+        try {
+            result = command(db, args.mid(1), out, err);
+        } catch (const platform::RuntimeFailure &failure) {
+            // The database could not be read again after an update.
+            handleStartupFailure(failure, {});
+            result = 1;
+        }
+    }
     currentITunesDB = nullptr;
     out.flush();
     err.flush();

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -99,6 +100,16 @@ signals:
 
 private:
     friend class DatabaseReader;
+    // Appends the song records of the new database to `out`; the old list's records start at
+    // the 0-based `songsStart` of `old`.
+    using SongListWriter = std::function<void(platform::BinaryFile &old, platform::BinaryFile &out, qint64 songsStart)>;
+
+    void assembleDatabase(platform::BinaryFile &old, platform::BinaryFile &out, qint32 newSongCount,
+                          const SongListWriter &writeSongs);
+    QByteArray buildPlaylistSection(qint32 sectionType = 2) const;
+    static void sortSongList(QList<qint32> &songList);
+    // Forgets the songs queued in memory (their table slots and master playlist entries).
+    void dropQueuedSongs();
 
     void disallowUpdates(const QString &reason);
     void readOnTheGoPlaylist();

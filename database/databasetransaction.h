@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/binaryfile.h"
+
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <memory>
+
+// One update of the iPod's database as a transaction. The new database is assembled in a private
+// temporary file on the computer; commit() copies it, complete and flushed, beside the database
+// on the iPod, and only then replaces the backup and renames within the iPod's folder. So the iPod
+// always holds the old or the new database, never half of one. An update that does not commit
+// (a failure, or the object simply going away) leaves no temporary file and no song file it
+// copied onto the iPod behind.
+class DatabaseTransaction {
+public:
+    // `databasePath` and `backupPath` are real paths on the iPod.
+    DatabaseTransaction(const QString &databasePath, const QString &backupPath);
+    ~DatabaseTransaction();
+    DatabaseTransaction(const DatabaseTransaction &) = delete;
+    DatabaseTransaction &operator=(const DatabaseTransaction &) = delete;
+
+    // The new database being assembled.
+    platform::BinaryFile &newDatabase() { return *m_newDatabase; }
+
+    // A song file this update copied onto the iPod: deleted again unless the update commits.
+    void addCopiedFile(const QString &path) { m_copiedFiles.append(path); }
+
+    // Puts the new database in place; the previous one becomes the backup. Throws RuntimeFailure.
+    void commit();
+
+private:
+    void rollBack();
+
+    QString m_databasePath;
+    QString m_backupPath;
+    QString m_stagedPath;  // the new database beside the old one, before the renames
+    QTemporaryFile m_temporary;
+    std::unique_ptr<platform::BinaryFile> m_newDatabase;
+    QStringList m_copiedFiles;
+    bool m_committed = false;
+};

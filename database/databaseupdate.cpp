@@ -1,0 +1,295 @@
+// Adding songs to and removing songs from the database: a new file with the old one's sections in
+// their order, the song section edited, the playlist sections rebuilt, everything else copied.
+#include "database/clsITunesDB.h"
+#include "database/databasetransaction.h"
+#include "database/onthego.h"
+#include "database/playlistsection.h"
+#include "database/recordbuilders.h"
+#include "platform/binaryfile.h"
+#include "platform/fileops.h"
+#include "platform/ipodpath.h"
+#include "platform/messagebox.h"
+#include "platform/runtimefailure.h"
+#include "shell/modMain.h"
+#include "shell/rounding.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+
+using platform::BinaryFile;
+
+namespace {
+
+const QString kBackupIPodPath = QStringLiteral("ipod_control/itunes/itunesdb.txBackup");
+constexpr int kMusicFolders = 19;  // F00 to F18
+
+QString changedOnDiskMessage()
+{
+    return QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod "
+                          "programs are closed (especially iTunes) and restart Tarvex.");
+}
+
+void reportUpdateFailure(const platform::RuntimeFailure &failure)
+{
+    platform::showMessage(platform::MessageIcon::Error,
+                          QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.\r\n\r\n")
+                              + failure.description());
+}
+
+void appendBlock(BinaryFile &old, BinaryFile &out, qint64 from, qint64 count)
+{
+    copyFileBlock(old, out, from + 1, out.length() + 1, count);
+}
+
+QString resolveOnIPod(const QString &root, const QString &ipodPath)
+{
+    const auto resolved = platform::resolveIPodPath(root, ipodPath);
+    if (!resolved)
+        throw platform::RuntimeFailure(platform::ErrorNumber::PathNotFound,
+                                       QStringLiteral("The path %1 leaves the iPod.").arg(ipodPath));
+    return *resolved;
+}
+
+}  // namespace
+
+void clsITunesDB::sortSongList(QList<qint32> &songList)
+{
+    std::sort(songList.begin(), songList.end());
+    songList.erase(std::unique(songList.begin(), songList.end()), songList.end());
+}
+
+void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newSongCount, const SongListWriter &writeSongs)
+{
+    appendBlock(old, out, 0, m_headerLength);
+    for (const DatabaseSection &section : std::as_const(m_sections)) {
+        if (section.offset == m_songSectionOffset) {
+            const qint64 newSectionStart = out.length();
+            const qint64 songsStart = m_songListOffset + old.readU32(m_songListOffset + 4);
+            appendBlock(old, out, section.offset, songsStart - section.offset);
+            out.writeU32(newSectionStart + (m_songListOffset - section.offset) + 8, static_cast<quint32>(newSongCount));
+            writeSongs(old, out, songsStart);
+            // Anything the section holds behind its song list is kept.
+            const qint64 listEnd = m_mhltListEndOffset - 1;
+            appendBlock(old, out, listEnd, section.offset + section.length - listEnd);
+            out.writeU32(newSectionStart + 8, static_cast<quint32>(out.length() - newSectionStart));
+        } else if (section.type == 2 || section.type == 3) {
+            // Both playlist sections show the same playlists; readers prefer the podcast one.
+            out.append(buildPlaylistSection(section.type));
+        } else {
+            appendBlock(old, out, section.offset, section.length);
+        }
+    }
+    out.writeU32(8, static_cast<quint32>(out.length()));
+}
+
+void clsITunesDB::addSongToWriteList(const clsSong &song)
+{
+    if (song.Title.isEmpty()) {
+        platform::showMessage(platform::MessageIcon::Warning, QStringLiteral("No title could be found in the file: ")
+                                                                  + song.filename
+                                                                  + QStringLiteral("!  This song will not be added to the iPod"));
+        return;
+    }
+    QByteArray strings = buildStringRecord(song.Title, 1, 1);
+    qint32 stringCount = 1;
+    const std::pair<qint32, const QString *> optional[] = {{4, &song.Artist}, {3, &song.Album}, {5, &song.Genre}};
+    for (const auto &[type, text] : optional) {
+        if (!text->isEmpty()) {
+            strings += buildStringRecord(*text, 1, type);
+            ++stringCount;
+        }
+    }
+    const double r = QRandomGenerator::global()->generateDouble();
+    const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kMusicFolders;
+    const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
+    const QString fileName = QString::number(m_nextSongID) + QStringLiteral(".mp3");
+    strings += buildStringRecord(QStringLiteral(":ipod_control:Music:") + folder + QLatin1Char(':') + fileName, 1, 2);
+    strings += buildStringRecord(QStringLiteral("MPEG audio file"), 1, 6);
+    stringCount += 2;
+
+    m_newSongRecords += buildSongHeader(stringCount, strings.size(), m_nextSongID,
+                                        static_cast<qint64>(roundHalfEven(song.filesize)), song.length, song.trackNbr,
+                                        song.bitrate);
+    m_newSongRecords += strings;
+    m_importFiles.append({song.filename, resolveOnIPod(m_root, QStringLiteral("ipod_control/Music/") + folder
+                                                                   + QLatin1Char('/') + fileName)});
+
+    // The new song's place in memory: the rebuilt master playlist lists it by this slot.
+    clsSong placeholder;
+    placeholder.ID = m_nextSongID;
+    placeholder.index = static_cast<qint32>(m_songTable.size());
+    m_songTable.push_back(placeholder);
+    m_playlistTable[0].songs.append(placeholder.index);
+
+    ++m_totalSongCount;
+    ++m_nextSongID;
+}
+
+void clsITunesDB::discardWriteList()
+{
+    m_newSongRecords.clear();
+    m_importFiles.clear();
+    dropQueuedSongs();
+}
+
+void clsITunesDB::dropQueuedSongs()
+{
+    m_songTable.resize(static_cast<size_t>(nbrIPodSongs));
+    if (!m_playlistTable.empty()) {
+        QList<qint32> &allSongs = m_playlistTable[0].songs;
+        allSongs.erase(std::remove_if(allSongs.begin(), allSongs.end(), [this](qint32 index) { return index >= nbrIPodSongs; }),
+                       allSongs.end());
+    }
+    m_totalSongCount = nbrIPodSongs;
+}
+
+bool clsITunesDB::writeChangesToFile()
+{
+    if (m_importFiles.isEmpty())
+        return false;
+    if (!m_updateAllowed || !isDatabaseUnchanged()) {
+        if (m_updateAllowed)
+            platform::showMessage(platform::MessageIcon::Information, changedOnDiskMessage());
+        discardWriteList();
+        return false;
+    }
+
+    const QByteArray newRecords = std::exchange(m_newSongRecords, {});
+    const QList<clsImportFile> importFiles = std::exchange(m_importFiles, {});
+    try {
+        const QString databaseFile = databasePath();
+        DatabaseTransaction transaction(databaseFile, resolveOnIPod(m_root, kBackupIPodPath));
+        {
+            BinaryFile old(databaseFile, BinaryFile::Mode::Read);
+            assembleDatabase(old, transaction.newDatabase(), m_totalSongCount,
+                             [&](BinaryFile &source, BinaryFile &out, qint64 songsStart) {
+                                 appendBlock(source, out, songsStart, m_mhltListEndOffset - 1 - songsStart);
+                                 out.append(newRecords);
+                             });
+        }
+        for (const clsImportFile &file : importFiles) {
+            emit songFileCopying(QFileInfo(file.filename).fileName());
+            createFolders(file.iPodFile);
+            transaction.addCopiedFile(file.iPodFile);
+            platform::copyFile(file.filename, file.iPodFile);
+        }
+        transaction.commit();
+    } catch (const platform::RuntimeFailure &failure) {
+        dropQueuedSongs();
+        reportUpdateFailure(failure);
+        return false;
+    }
+    m_mhltListEndOffset += static_cast<qint32>(newRecords.size());
+    return true;
+}
+
+bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
+{
+    sortSongList(songList);
+    songList.erase(std::remove_if(songList.begin(), songList.end(),
+                                  [this](qint32 index) { return index < 0 || index >= nbrIPodSongs; }),
+                   songList.end());
+    if (songList.isEmpty() || !m_updateAllowed)
+        return false;
+    if (!isDatabaseUnchanged()) {
+        platform::showMessage(platform::MessageIcon::Information, changedOnDiskMessage());
+        return false;
+    }
+
+    // Each song's file, checked before anything is changed: a location that would leave the iPod
+    // is never deleted.
+    QStringList files;
+    QSet<qint32> removedIDs;
+    for (qint32 index : std::as_const(songList)) {
+        const clsSong &song = m_songTable[static_cast<size_t>(index)];
+        const auto file = song.filename.isEmpty() ? std::nullopt : platform::resolveIPodPath(m_root, song.filename);
+        files.append(file.value_or(QString()));
+        removedIDs.insert(song.ID);
+    }
+
+    // The rebuilt playlists leave the removed songs out; the tables are restored if the update fails.
+    QList<qint32> savedIDs;
+    for (qint32 index : std::as_const(songList)) {
+        clsSong &song = m_songTable[static_cast<size_t>(index)];
+        savedIDs.append(song.ID);
+        song.ID = -1;
+    }
+    QList<std::pair<size_t, QByteArray>> savedBuffers;
+    for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
+        clsPlaylist &playlist = m_playlistTable[slot];
+        if (playlist.useDataBuffer) {
+            savedBuffers.append({slot, playlist.dataBuffer});
+            playlist.dataBuffer = withoutItemsOfSongs(playlist.dataBuffer, removedIDs);
+        }
+    }
+    const auto restoreTables = [&] {
+        for (qsizetype i = 0; i < songList.size(); ++i)
+            m_songTable[static_cast<size_t>(songList[i])].ID = savedIDs[i];
+        for (const auto &[slot, buffer] : std::as_const(savedBuffers))
+            m_playlistTable[slot].dataBuffer = buffer;
+    };
+
+    try {
+        const QString databaseFile = databasePath();
+        DatabaseTransaction transaction(databaseFile, resolveOnIPod(m_root, kBackupIPodPath));
+        BinaryFile old(databaseFile, BinaryFile::Mode::Read);
+        const qint64 firstRecord = m_songTable[static_cast<size_t>(songList.first())].iTunesDBOffset - 1;
+        assembleDatabase(old, transaction.newDatabase(), nbrIPodSongs - static_cast<qint32>(songList.size()),
+                         [&](BinaryFile &source, BinaryFile &target, qint64 songsStart) {
+                             appendBlock(source, target, songsStart, firstRecord - songsStart);
+                             for (qsizetype i = 0; i < songList.size(); ++i) {
+                                 const clsSong &song = m_songTable[static_cast<size_t>(songList[i])];
+                                 const qint64 end = song.iTunesDBOffset - 1 + song.entryLength;
+                                 const qint64 next = i + 1 < songList.size()
+                                                         ? m_songTable[static_cast<size_t>(songList[i + 1])].iTunesDBOffset - 1
+                                                         : m_mhltListEndOffset - 1;
+                                 appendBlock(source, target, end, next - end);
+                                 QString line = song.Artist + QStringLiteral(" - ") + song.Title;
+                                 if (files[i].isEmpty() && !song.filename.isEmpty())
+                                     line += QStringLiteral(" (file not deleted: it lies outside the iPod)");
+                                 emit songDeleted(line);
+                             }
+                             emit songDeleted(QString());
+                             emit songDeleted(QStringLiteral("Writing changes to iPod database..."));
+                         });
+        old.close();
+        emit songDeleted(QStringLiteral("Creating iTunesDB backup..."));
+        transaction.commit();
+    } catch (const platform::RuntimeFailure &failure) {
+        restoreTables();
+        reportUpdateFailure(failure);
+        return false;
+    }
+
+    // The new database is in place: only now do the songs' files go, and the On-The-Go list follows
+    // the songs that moved. Neither can make the database wrong any more, so a failure is reported
+    // and the update still stands.
+    QStringList notDeleted;
+    for (const QString &file : std::as_const(files)) {
+        if (file.isEmpty() || !platform::fileExists(file))
+            continue;
+        try {
+            platform::removeFile(file);
+        } catch (const platform::RuntimeFailure &failure) {
+            notDeleted.append(failure.description());
+        }
+    }
+    try {
+        rewriteOnTheGo(onTheGoPath(), songList);
+    } catch (const platform::RuntimeFailure &failure) {
+        notDeleted.append(failure.description());
+    }
+    if (!notDeleted.isEmpty())
+        platform::showMessage(platform::MessageIcon::Error,
+                              QStringLiteral("The songs were removed from the iPod's database, but not everything "
+                                             "could be tidied up:\r\n\r\n")
+                                  + notDeleted.join(QStringLiteral("\r\n")));
+
+    parseDBFile();
+    emit databaseReread();
+    emit songDeleted(QStringLiteral("Process complete!"));
+    return true;
+}

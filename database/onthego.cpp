@@ -1,0 +1,56 @@
+#include "database/onthego.h"
+
+#include "platform/binaryfile.h"
+#include "platform/fileops.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint64 kCountOffset = 12;
+constexpr qint64 kEntriesOffset = 20;
+
+}  // namespace
+
+void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
+{
+    if (removed.isEmpty() || !platform::fileExists(path))
+        return;
+    QByteArray header;
+    QList<quint32> entries;
+    {
+        platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
+        const qint64 count = std::min<qint64>(file.readU32(kCountOffset), (file.length() - kEntriesOffset) / 4);
+        header = file.read(0, kEntriesOffset);
+        for (qint64 k = 0; k < count; ++k)
+            entries.append(file.readU32(kEntriesOffset + 4 * k));
+    }
+
+    QList<quint32> kept;
+    for (quint32 entry : std::as_const(entries)) {
+        const auto below = std::lower_bound(removed.begin(), removed.end(), static_cast<qint64>(entry),
+                                            [](qint32 a, qint64 b) { return a < b; });
+        if (below != removed.end() && *below == static_cast<qint64>(entry))
+            continue;
+        kept.append(entry - static_cast<quint32>(below - removed.begin()));
+    }
+    if (kept == entries)
+        return;
+
+    QByteArray bytes = header;
+    qToLittleEndian<quint32>(static_cast<quint32>(kept.size()), bytes.data() + kCountOffset);
+    for (quint32 entry : std::as_const(kept)) {
+        char le[4];
+        qToLittleEndian(entry, le);
+        bytes.append(le, 4);
+    }
+    const QString staged = path + QStringLiteral(".tarvex-new");
+    {
+        platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
+        out.write(0, bytes);
+        out.sync();
+    }
+    platform::renameFile(staged, path);
+}

@@ -1,0 +1,97 @@
+#include "database/playlistsection.h"
+
+#include "database/clsITunesDB.h"
+#include "database/recordbuilders.h"
+
+#include <QtEndian>
+
+namespace {
+
+quint32 u32At(const QByteArray &bytes, qint64 offset)
+{
+    return offset + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + offset) : 0;
+}
+
+bool tagAt(const QByteArray &bytes, qint64 offset, const char tag[4])
+{
+    return offset + 4 <= bytes.size() && qstrnicmp(bytes.constData() + offset, tag, 4) == 0;
+}
+
+// The length of the chunk at `offset`, or 0 when it is not a sane one (so the caller stops).
+qint64 chunkLength(const QByteArray &bytes, qint64 offset)
+{
+    const qint64 length = u32At(bytes, offset + 8);
+    return length >= 12 && offset + length <= bytes.size() ? length : 0;
+}
+
+}  // namespace
+
+QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<qint32> &songIDs)
+{
+    if (!tagAt(playlistRecord, 0, "mhyp"))
+        return playlistRecord;
+    qint64 at = u32At(playlistRecord, 4);
+    for (qint64 length; tagAt(playlistRecord, at, "mhod") && (length = chunkLength(playlistRecord, at)) > 0;)
+        at += length;
+
+    QByteArray result = playlistRecord.left(at);
+    quint32 removedItems = 0;
+    while (tagAt(playlistRecord, at, "mhip")) {
+        const qint64 itemStart = at;
+        const qint64 itemLength = chunkLength(playlistRecord, at);
+        if (itemLength == 0)
+            break;
+        const quint32 stringCount = u32At(playlistRecord, at + 12);
+        const qint32 songID = static_cast<qint32>(u32At(playlistRecord, at + 24));
+        at += itemLength;
+        // Items that do not count their string records in their own length are followed by them.
+        for (quint32 s = 0; s < stringCount && tagAt(playlistRecord, at, "mhod"); ++s) {
+            const qint64 length = chunkLength(playlistRecord, at);
+            if (length == 0)
+                break;
+            at += length;
+        }
+        if (songIDs.contains(songID))
+            ++removedItems;
+        else
+            result += playlistRecord.mid(itemStart, at - itemStart);
+    }
+    result += playlistRecord.mid(at);
+    if (removedItems > 0) {
+        qToLittleEndian<quint32>(static_cast<quint32>(result.size()), result.data() + 8);
+        qToLittleEndian<quint32>(u32At(playlistRecord, 16) - removedItems, result.data() + 16);
+    }
+    return result;
+}
+
+QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
+{
+    QByteArray records;
+    for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
+        if (slot == 1)  // the On-The-Go list lives in its own file
+            continue;
+        const clsPlaylist &playlist = m_playlistTable[slot];
+        if (playlist.useDataBuffer) {
+            records += playlist.dataBuffer;
+            continue;
+        }
+        const QByteArray title = buildStringRecord(slot == 0 ? QStringLiteral("IPOD") : playlist.Title, 1, 1);
+        QByteArray body = title + title;
+        qint64 items = 0;
+        for (qsizetype i = 0; i < playlist.songs.size(); ++i) {
+            const qint32 index = playlist.songs[i];
+            const qint32 songID = index >= 0 && static_cast<size_t>(index) < m_songTable.size()
+                                      ? m_songTable[static_cast<size_t>(index)].ID
+                                      : 0;
+            if (songID <= 0)  // a song being removed; its position stays counted
+                continue;
+            body += buildPlaylistItem(songID);
+            body += buildStringRecord(QString(), static_cast<qint32>(i + 1), 100);
+            ++items;
+        }
+        records += buildPlaylistHeader(body.size(), static_cast<qint32>(slot), items, 2, slot == 0);
+        records += body;
+    }
+    const QByteArray listHeader = buildPlaylistListHeader(static_cast<qint64>(m_playlistTable.size()) - 1);
+    return buildSectionHeader(listHeader.size() + records.size(), sectionType) + listHeader + records;
+}
