@@ -11,7 +11,8 @@ namespace platform {
 enum class FileOp { Open, Read, Write, Sync, Copy, Rename, Remove, MakeDir };
 
 // Called before each operation with the path it works on; returning true makes the operation fail
-// with RuntimeFailure(DeviceIO). Tests only; an empty hook (the default) fails nothing.
+// with RuntimeFailure(DeviceIO). Copy and Rename ask about both of their paths, the source first.
+// Tests only; an empty hook (the default) fails nothing.
 using FaultHook = std::function<bool(FileOp op, const QString &path)>;
 void setFaultHook(FaultHook hook);
 // Throws when the installed hook asks for a failure of `op` on `path`.
