@@ -1,0 +1,323 @@
+// Adding and removing songs: the new database keeps every section, libgpod (an independent reader)
+// sees exactly the intended songs and playlists, and the previous database stays as the backup.
+#include "database/clsITunesDB.h"
+#include "platform/ipodpath.h"
+#include "platform/testing/scriptedmessagebox.h"
+#include "tests/support/dbbuilder.h"
+#include "tests/support/gpodpeer.h"
+#include "tests/support/testutil.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+quint32 u32(const QByteArray &bytes, qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
+
+struct Walked {
+    QList<qint32> sectionTypes;
+    qint64 songCountStated = -1;
+    qint64 songRecords = 0;
+};
+
+// Walks the file by its own lengths and checks that every length and count in the headers is true.
+Walked walkAndCheck(const QByteArray &bytes)
+{
+    Walked walked;
+    EXPECT_EQ(bytes.left(4), QByteArray("mhbd"));
+    EXPECT_EQ(u32(bytes, 8), quint32(bytes.size())) << "database header's total length";
+    qint64 at = u32(bytes, 4);
+    while (at < bytes.size()) {
+        EXPECT_EQ(bytes.mid(at, 4), QByteArray("mhsd"));
+        const qint64 length = u32(bytes, at + 8);
+        const qint32 type = qint32(u32(bytes, at + 12));
+        walked.sectionTypes.append(type);
+        if (type == 1) {
+            const qint64 list = at + u32(bytes, at + 4);
+            walked.songCountStated = u32(bytes, list + 8);
+            for (qint64 song = list + u32(bytes, list + 4); song < at + length; song += u32(bytes, song + 8)) {
+                EXPECT_EQ(bytes.mid(song, 4), QByteArray("mhit"));
+                ++walked.songRecords;
+            }
+        }
+        if (length <= 0)
+            break;
+        at += length;
+    }
+    EXPECT_EQ(at, bytes.size()) << "sections end where the file ends";
+    EXPECT_EQ(u32(bytes, 20), quint32(walked.sectionTypes.size())) << "database header's section count";
+    EXPECT_EQ(walked.songCountStated, walked.songRecords);
+    return walked;
+}
+
+QList<quint32> idsOf(clsITunesDB &db, const QList<qint32> &indices)
+{
+    QList<quint32> ids;
+    for (qint32 index : indices)
+        ids.append(quint32(db.getSong(index).ID));
+    return ids;
+}
+
+// What our reader and libgpod see must agree, song for song and playlist for playlist.
+void expectPeerAgrees(clsITunesDB &db, const QString &root)
+{
+    QString error;
+    const auto peer = gpodpeer::readDatabase(root, &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    ASSERT_EQ(peer->songs.size(), db.nbrIPodSongs);
+    for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
+        EXPECT_EQ(peer->songs[i].id, quint32(db.getSong(i).ID));
+        EXPECT_EQ(peer->songs[i].title, db.getSong(i).Title);
+        EXPECT_EQ(QString(peer->songs[i].ipodPath).replace(QLatin1Char(':'), QLatin1Char('\\')), db.getSong(i).filename);
+    }
+    QList<gpodpeer::PeerPlaylist> own;
+    for (const gpodpeer::PeerPlaylist &playlist : peer->playlists) {
+        if (playlist.master)
+            EXPECT_EQ(playlist.songIds, idsOf(db, db.getPlaylist(0).songs));
+        else
+            own.append(playlist);
+    }
+    ASSERT_EQ(own.size() + 2, db.nbrIPodPlaylists);
+    for (qsizetype k = 0; k < own.size(); ++k) {
+        EXPECT_EQ(own[k].name, db.getPlaylist(qint32(k + 2)).Title);
+        QList<quint32> expected = idsOf(db, db.getPlaylist(qint32(k + 2)).songs);
+        QList<quint32> seen = own[k].songIds;
+        std::sort(expected.begin(), expected.end());
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, expected) << own[k].name.toStdString();
+    }
+}
+
+enum class Source { Old12, Old13, Libgpod };
+
+struct Fixture {
+    testutil::TempIPod ipod;
+    platform::ScriptedMessageBox box;
+    clsITunesDB db{ipod.root()};
+
+    explicit Fixture(Source source)
+    {
+        if (source == Source::Libgpod) {
+            gpodpeer::PeerDatabase peer = gpodpeer::makeVariedDatabase(40, 3);
+            QString error;
+            EXPECT_TRUE(gpodpeer::writeDatabase(ipod.root(), peer, {5, 39, 20, 6}, &error)) << error.toStdString();
+        } else {
+            QList<dbbuilder::BuiltSong> songs;
+            for (int id = 1; id <= 12; ++id)
+                songs.append(dbbuilder::sampleSong(id));
+            dbbuilder::BuiltPlaylist podcasts{QStringLiteral("Podcasts"), {3, 4, 9}};
+            podcasts.podcast = true;
+            ipod.writeDatabase(dbbuilder::buildDatabase(
+                songs, {{QStringLiteral("Mix"), {2, 3, 4, 12}}, podcasts, {QStringLiteral("Empty"), {}}},
+                source == Source::Old12 ? dbbuilder::Layout::Old12 : dbbuilder::Layout::Old13));
+            testutil::writeFile(ipod.itunesFolder() + QStringLiteral("/OTGPlaylistInfo"), dbbuilder::buildOnTheGo({5, 2, 11}));
+        }
+        // Every song's file exists, so that removals have something to delete.
+        db.parseDBFile();
+        for (qint32 i = 0; i < db.nbrIPodSongs; ++i)
+            testutil::writeFile(songFile(db.getSong(i)), QByteArray("audio of ") + QByteArray::number(i));
+    }
+
+    // Where a song's file really is: the database names it without regard to case.
+    QString songFile(const clsSong &song) const { return platform::resolveIPodPath(ipod.root(), song.filename).value(); }
+    QString backupPath() const { return ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup"); }
+    QStringList leftovers() const
+    {
+        QStringList found;
+        for (QDirIterator it(ipod.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String(".tarvex-")))
+                found.append(path);
+        }
+        return found;
+    }
+};
+
+const char *sourceName(Source source)
+{
+    switch (source) {
+    case Source::Old12: return "Old12";
+    case Source::Old13: return "Old13";
+    case Source::Libgpod: return "Libgpod";
+    }
+    return "?";
+}
+
+}  // namespace
+
+class WriterSources : public ::testing::TestWithParam<Source> {};
+
+TEST_P(WriterSources, removesFirstLastAdjacentAndRepeatedSongs)
+{
+    Fixture f(GetParam());
+    const QByteArray before = f.ipod.readDatabase();
+    const QList<qint32> sectionsBefore = walkAndCheck(before).sectionTypes;
+    const qint32 last = f.db.nbrIPodSongs - 1;
+    QList<qint32> selection{last, 0, 4, 5, 4, 6};  // unordered, 4 twice, 4-5-6 adjacent
+    QSet<quint32> removedIDs;
+    QStringList removedFiles;
+    QStringList lines;
+    for (qint32 index : selection) {
+        removedIDs.insert(quint32(f.db.getSong(index).ID));
+        removedFiles.append(f.songFile(f.db.getSong(index)));
+    }
+    QList<qint32> remaining;
+    for (qint32 i = 0; i < f.db.nbrIPodSongs; ++i) {
+        if (!removedIDs.contains(quint32(f.db.getSong(i).ID)))
+            remaining.append(f.db.getSong(i).ID);
+    }
+    QObject::connect(&f.db, &clsITunesDB::songDeleted, [&lines](const QString &line) { lines.append(line); });
+    const qint32 songsBefore = f.db.nbrIPodSongs;
+    const QString firstLine = f.db.getSong(0).Artist + QStringLiteral(" - ") + f.db.getSong(0).Title;
+
+    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    EXPECT_EQ(selection, (QList<qint32>{0, 4, 5, 6, last}));
+    EXPECT_TRUE(f.box.shown().isEmpty());
+
+    // Five report lines, then the four closing ones.
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[0], firstLine);
+    EXPECT_EQ(lines.mid(5), (QStringList{QString(), QStringLiteral("Writing changes to iPod database..."),
+                                         QStringLiteral("Creating iTunesDB backup..."), QStringLiteral("Process complete!")}));
+
+    // The database was read again: the songs are gone from the list and from every playlist.
+    EXPECT_EQ(f.db.nbrIPodSongs, songsBefore - 5);
+    QList<qint32> ids;
+    for (qint32 i = 0; i < f.db.nbrIPodSongs; ++i)
+        ids.append(f.db.getSong(i).ID);
+    EXPECT_EQ(ids, remaining);
+    for (qint32 slot = 0; slot < f.db.nbrIPodPlaylists; ++slot) {
+        for (quint32 id : idsOf(f.db, f.db.getPlaylist(slot).songs))
+            EXPECT_FALSE(removedIDs.contains(id)) << slot;
+    }
+    EXPECT_EQ(f.db.getPlaylist(0).songs.size(), f.db.nbrIPodSongs);
+    EXPECT_TRUE(f.db.isUpdateAllowed()) << f.db.updateDisallowedReason().toStdString();
+
+    const QByteArray after = f.ipod.readDatabase();
+    EXPECT_EQ(walkAndCheck(after).sectionTypes, sectionsBefore);
+    EXPECT_EQ(testutil::readFile(f.backupPath()), before);
+    for (const QString &file : std::as_const(removedFiles))
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    EXPECT_TRUE(QFile::exists(f.songFile(f.db.getSong(0))));
+    EXPECT_TRUE(f.leftovers().isEmpty()) << f.leftovers().join(QLatin1Char(' ')).toStdString();
+    expectPeerAgrees(f.db, f.ipod.root());
+}
+
+TEST_P(WriterSources, addsSongsBehindTheOldOnes)
+{
+    Fixture f(GetParam());
+    const QByteArray before = f.ipod.readDatabase();
+    const qint32 songsBefore = f.db.nbrIPodSongs;
+    const qint32 firstNewID = f.db.nextSongID();
+    QTemporaryDir source;
+    QStringList copied;
+    QObject::connect(&f.db, &clsITunesDB::songFileCopying, [&copied](const QString &name) { copied.append(name); });
+    for (int i = 0; i < 2; ++i) {
+        clsSong song;
+        song.Title = QStringLiteral("New song %1 – ünïcode").arg(i);
+        song.Artist = i == 0 ? QStringLiteral("Someone") : QString();
+        song.filename = source.path() + QStringLiteral("/new%1.mp3").arg(i);
+        testutil::writeFile(song.filename, QByteArray(1000 + i, char('a' + i)));
+        song.filesize = 1000 + i;
+        song.length = 61 + i;
+        song.trackNbr = 3;
+        f.db.addSongToWriteList(song);
+    }
+    clsSong untitled;
+    untitled.filename = QStringLiteral("/nowhere/untitled.mp3");
+    f.db.addSongToWriteList(untitled);
+    ASSERT_EQ(f.box.shown().size(), 1);
+    EXPECT_EQ(f.box.shown()[0].text,
+              QStringLiteral("No title could be found in the file: /nowhere/untitled.mp3!  This song will not be added to the iPod"));
+
+    ASSERT_TRUE(f.db.writeChangesToFile());
+    EXPECT_EQ(copied, (QStringList{QStringLiteral("new0.mp3"), QStringLiteral("new1.mp3")}));
+    f.db.parseDBFile();
+
+    ASSERT_EQ(f.db.nbrIPodSongs, songsBefore + 2);
+    for (int i = 0; i < 2; ++i) {
+        const clsSong &song = f.db.getSong(songsBefore + i);
+        EXPECT_EQ(song.ID, firstNewID + i);
+        EXPECT_EQ(song.Title, QStringLiteral("New song %1 – ünïcode").arg(i));
+        EXPECT_EQ(song.fileType, QStringLiteral("MPEG audio file"));
+        EXPECT_EQ(song.length, 61 + i);
+        EXPECT_TRUE(song.filename.startsWith(QStringLiteral("\\ipod_control\\Music\\F")));
+        EXPECT_TRUE(song.filename.endsWith(QStringLiteral("\\%1.mp3").arg(firstNewID + i)));
+        const int folder = song.filename.mid(22, 2).toInt();
+        EXPECT_TRUE(folder >= 0 && folder <= 18) << folder;
+        EXPECT_EQ(testutil::readFile(f.songFile(song)), QByteArray(1000 + i, char('a' + i)));
+    }
+    QList<qint32> master = f.db.getPlaylist(0).songs;
+    EXPECT_EQ(master.size(), songsBefore + 2);
+    EXPECT_EQ(testutil::readFile(f.backupPath()), before);
+    walkAndCheck(f.ipod.readDatabase());
+    EXPECT_TRUE(f.leftovers().isEmpty());
+    expectPeerAgrees(f.db, f.ipod.root());
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSources, WriterSources, ::testing::Values(Source::Old12, Source::Old13, Source::Libgpod),
+                         [](const ::testing::TestParamInfo<Source> &param) { return std::string(sourceName(param.param)); });
+
+TEST(Writer, podcastsLoseRemovedSongsAndOnTheGoFollows)
+{
+    Fixture f(Source::Old13);
+    // Songs with IDs 4 and 12 are at slots 3 and 11; the Podcasts playlist holds IDs 3, 4, 9.
+    QList<qint32> selection{3, 11};
+    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    const clsPlaylist &podcasts = f.db.getPlaylist(3);
+    ASSERT_EQ(podcasts.Title, QStringLiteral("Podcasts"));
+    EXPECT_EQ(idsOf(f.db, podcasts.songs), (QList<quint32>{3, 9}));
+    EXPECT_EQ(u32(podcasts.dataBuffer, 16), 2u);
+    EXPECT_EQ(u32(podcasts.dataBuffer, 8), quint32(podcasts.dataBuffer.size()));
+    // On-The-Go held positions 5, 2, 11: 11 was removed, 5 moves down to 4, 2 stays.
+    EXPECT_EQ(f.db.getPlaylist(1).songs, (QList<qint32>{4, 2}));
+    EXPECT_EQ(idsOf(f.db, f.db.getPlaylist(2).songs), (QList<quint32>{2, 3}));
+}
+
+TEST(Writer, emptySelectionAndChangedDatabaseTouchNothing)
+{
+    Fixture f(Source::Old12);
+    const QByteArray before = f.ipod.readDatabase();
+    QList<qint32> none;
+    EXPECT_FALSE(f.db.removeSongsFromIPod(none));
+    EXPECT_FALSE(f.db.writeChangesToFile());
+    EXPECT_FALSE(QFile::exists(f.backupPath()));
+
+    f.ipod.writeDatabase(before + QByteArray(1, '\0'));  // someone else wrote the database
+    QList<qint32> one{1};
+    EXPECT_FALSE(f.db.removeSongsFromIPod(one));
+    ASSERT_EQ(f.box.shown().size(), 1);
+    EXPECT_EQ(f.box.shown()[0].text,
+              QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod "
+                             "programs are closed (especially iTunes) and restart Tarvex."));
+    EXPECT_EQ(f.ipod.readDatabase(), before + QByteArray(1, '\0'));
+    EXPECT_TRUE(QFile::exists(f.songFile(f.db.getSong(1))));
+    EXPECT_FALSE(QFile::exists(f.backupPath()));
+}
+
+TEST(Writer, songFileOutsideTheIPodIsNeverDeleted)
+{
+    testutil::TempIPod ipod;
+    QTemporaryDir outside;
+    const QString victim = outside.path() + QStringLiteral("/keep.mp3");
+    testutil::writeFile(victim, "precious");
+    dbbuilder::BuiltSong song = dbbuilder::sampleSong(1);
+    song.location = QStringLiteral(":..:..:..:..:..:..:..:..:..:..") + QString(victim).replace(QLatin1Char('/'), QLatin1Char(':'));
+    ipod.writeDatabase(dbbuilder::buildDatabase({song, dbbuilder::sampleSong(2)}, {}, dbbuilder::Layout::Old12));
+    platform::ScriptedMessageBox box;
+    clsITunesDB db(ipod.root());
+    db.parseDBFile();
+    QStringList lines;
+    QObject::connect(&db, &clsITunesDB::songDeleted, [&lines](const QString &line) { lines.append(line); });
+    QList<qint32> selection{0};
+    EXPECT_TRUE(db.removeSongsFromIPod(selection));
+    EXPECT_EQ(testutil::readFile(victim), QByteArray("precious"));
+    EXPECT_TRUE(lines.value(0).endsWith(QStringLiteral("(file not deleted: it lies outside the iPod)")));
+    EXPECT_EQ(db.nbrIPodSongs, 1);
+}
