@@ -1,0 +1,34 @@
+// tarvex: the window program. Its own folder decides where the iPod is.
+
+#include "browser/frmMain.h"
+#include "platform/desktop.h"
+#include "platform/messagebox.h"
+#include "platform/qt/qtdesktop.h"
+#include "platform/qt/qtmessagebox.h"
+#include "shell/LogoScreen.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvex"));
+
+    platform::QtMessageBox messageBox;
+    platform::installMessageBox(&messageBox);
+    platform::QtDesktop desktop;
+    platform::installDesktop(&desktop);
+
+    frmMain mainWindow;
+    LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
+    mainWindow.setSplash(&splash);
+    QObject::connect(&mainWindow, &frmMain::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
+
+    // A failed start-up has told the user why; the program ends without showing its window.
+    if (!splash.load())
+        return 1;
+    const int exitCode = QApplication::exec();
+    platform::installMessageBox(nullptr);
+    platform::installDesktop(nullptr);
+    return exitCode;
+}
