@@ -6,87 +6,21 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
+#include "tests/support/fat32volume.h"
 #include "tests/support/testutil.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
-
-// A 64 MB FAT32 image mounted through fusefat, run in the foreground as our own child process.
-class FatVolume {
-public:
-    ~FatVolume() { unmount(); }
-
-    QString mountPoint() const { return m_dir.path() + QStringLiteral("/mnt"); }
-    QString image() const { return m_dir.path() + QStringLiteral("/fat.img"); }
-
-    // Empty when mounted, else why not.
-    QString format()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty() || ::access("/dev/fuse", R_OK | W_OK) != 0)
-            return QStringLiteral("fusefat is not available");
-        QFile file(image());
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(64 * 1024 * 1024))
-            return QStringLiteral("cannot create the image");
-        file.close();
-        if (QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"),
-                                                            QStringLiteral("IPOD"), image()}) != 0)
-            return QStringLiteral("mkfs.vfat failed");
-        QDir().mkpath(mountPoint());
-        return {};
-    }
-
-    QString mount(bool writable)
-    {
-        m_fusefat.setStandardOutputFile(QProcess::nullDevice());
-        m_fusefat.setStandardErrorFile(QProcess::nullDevice());
-        m_fusefat.start(QStringLiteral("fusefat"), {QStringLiteral("-f"), QStringLiteral("-o"),
-                                                     writable ? QStringLiteral("rw+") : QStringLiteral("ro"), image(),
-                                                     mountPoint()});
-        if (!m_fusefat.waitForStarted(5000))
-            return QStringLiteral("fusefat did not start");
-        for (int tries = 0; tries < 100; ++tries) {
-            const auto mount = platform::mountHolding(mountPoint(), platform::readMountTable());
-            if (mount && mount->fsType == QLatin1String("fuse.fusefat"))
-                return {};
-            if (m_fusefat.state() == QProcess::NotRunning)
-                return QStringLiteral("fusefat ended without mounting");
-            QThread::msleep(50);
-        }
-        return QStringLiteral("the mount did not appear");
-    }
-
-    void unmount()
-    {
-        if (m_fusefat.state() == QProcess::NotRunning)
-            return;
-        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mountPoint()});
-        if (!m_fusefat.waitForFinished(5000)) {
-            m_fusefat.kill();
-            m_fusefat.waitForFinished(2000);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_fusefat;
-};
 
 class ConfigOnFatTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString problem = m_volume.format();
+        const QString problem = testutil::Fat32Volume::unavailableReason();
         if (!problem.isEmpty())
             GTEST_SKIP() << problem.toStdString();
         setRunningFromShareOverride(false);
@@ -102,13 +36,13 @@ protected:
     // The program runs from a folder on the volume.
     QString programFolder() const { return m_volume.mountPoint() + QStringLiteral("/Tarvex"); }
 
-    FatVolume m_volume;
+    testutil::Fat32Volume m_volume;
     platform::ScriptedMessageBox m_messages;
 };
 
 TEST_F(ConfigOnFatTest, SavesOnFatAndOffersTheFileToTheAttributeCall)
 {
-    ASSERT_EQ(m_volume.mount(true), QString());
+    ASSERT_EQ(m_volume.create(), QString());
     ASSERT_TRUE(QDir().mkpath(programFolder()));
     platform::setProgramFolder(programFolder());
     testutil::writeFile(programFolder() + QStringLiteral("/tarvex.cfg"), "%b - %t\r\n/media/music/\r\n");
@@ -128,13 +62,12 @@ TEST_F(ConfigOnFatTest, SavesOnFatAndOffersTheFileToTheAttributeCall)
     EXPECT_TRUE(appSettings().createITunesImportFiles);
 
     // The renames left a sound file system behind.
-    m_volume.unmount();
-    EXPECT_EQ(QProcess::execute(QStringLiteral("fsck.fat"), {QStringLiteral("-n"), m_volume.image()}), 0);
+    EXPECT_EQ(m_volume.check(), QString());
 }
 
 TEST_F(ConfigOnFatTest, AReadOnlyDriveIsReadAndTheSaveReportsTheFailure)
 {
-    ASSERT_EQ(m_volume.mount(true), QString());
+    ASSERT_EQ(m_volume.create(), QString());
     ASSERT_TRUE(QDir().mkpath(programFolder()));
     testutil::writeFile(programFolder() + QStringLiteral("/tarvex.ini"), "[General]\r\nplayListsView=list\r\n");
     m_volume.unmount();
