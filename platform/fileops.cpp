@@ -43,6 +43,18 @@ RuntimeFailure writeFailure(const QString &destination, const QFile &out)
     return makeFailure(number, QStringLiteral("cannot write"), destination, out.errorString());
 }
 
+// The mode of the file being replaced, or for a new file the one open(2) would give it (0666 less
+// the umask).
+mode_t modeForCopy(const QString &destination)
+{
+    struct stat info {};
+    if (::stat(native(destination).constData(), &info) == 0 && S_ISREG(info.st_mode))
+        return info.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 void setFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
@@ -84,12 +96,16 @@ void copyFile(const QString &source, const QString &destination)
             throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot read"), source, in.errorString());
         if (got == 0)
             break;
+        checkFault(FileOp::Write, destination);
         if (out.write(buffer.constData(), got) != got)
             throw writeFailure(destination, out);
     }
+    checkFault(FileOp::Sync, destination);
     if (!out.flush() || ::fsync(out.handle()) != 0)
         throw writeFailure(destination, out);
-    out.setPermissions(in.permissions());  // file systems without modes (FAT) refuse: harmless
+    // The temporary file was made private (0600); the copy gets the mode the destination has, or
+    // the mode a new file gets. File systems without modes (FAT) refuse: harmless.
+    ::fchmod(out.handle(), modeForCopy(destination));
 
     if (::rename(native(out.fileName()).constData(), native(destination).constData()) != 0)
         throw failureFromErrno(errno, QStringLiteral("cannot replace"), destination);

@@ -11,7 +11,9 @@ namespace platform {
 enum class FileOp { Open, Read, Write, Sync, Copy, Rename, Remove, MakeDir };
 
 // Called before each operation with the path it works on; returning true makes the operation fail
-// with RuntimeFailure(DeviceIO). Copy and Rename ask about both of their paths, the source first.
+// with RuntimeFailure(DeviceIO). Copy and Rename ask about both of their paths, the source first;
+// while a copy is written beside its destination, Write (for each piece) and Sync ask about the
+// destination too.
 // Tests only; an empty hook (the default) fails nothing.
 using FaultHook = std::function<bool(FileOp op, const QString &path)>;
 void setFaultHook(FaultHook hook);

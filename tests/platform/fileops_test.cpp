@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using platform::FileOp;
 using platform::RuntimeFailure;
 namespace ErrorNumber = platform::ErrorNumber;
@@ -53,6 +55,28 @@ TEST_F(FileOpsTest, CopyReplacesTheDestinationAndLeavesNothingElse)
     EXPECT_EQ(failureNumber([&] { platform::copyFile(path("none.mp3"), path("x.mp3")); }), ErrorNumber::FileNotFound);
     EXPECT_EQ(failureNumber([&] { platform::copyFile(path("song.mp3"), path("no/x.mp3")); }), ErrorNumber::PathNotFound);
     EXPECT_FALSE(QFile::exists(path("x.mp3")));
+}
+
+TEST_F(FileOpsTest, CopyGetsTheModeOfANewFileOrOfTheFileItReplaces)
+{
+    const auto modeOf = [](const QString &file) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? info.st_mode & 07777 : mode_t(-1);
+    };
+    struct UmaskScope {
+        mode_t saved = ::umask(027);
+        ~UmaskScope() { ::umask(saved); }
+    } umaskScope;
+    testutil::writeFile(path("private.mp3"), "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("private.mp3")).constData(), 0400), 0);  // read-only, owner only
+    platform::copyFile(path("private.mp3"), path("new.mp3"));
+    EXPECT_EQ(modeOf(path("new.mp3")), mode_t(0640));  // 0666 less the umask, not the source's mode
+
+    testutil::writeFile(path("shared.db"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared.db")).constData(), 0664), 0);
+    platform::copyFile(path("private.mp3"), path("shared.db"));
+    EXPECT_EQ(modeOf(path("shared.db")), mode_t(0664));
+    EXPECT_EQ(testutil::readFile(path("shared.db")), QByteArray("x"));
 }
 
 TEST_F(FileOpsTest, RenameReplaces)
