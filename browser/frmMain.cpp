@@ -250,6 +250,7 @@ void frmMain::buildToolbar()
         m_buttons.insert(key.toLower(), action);
         if (key == QLatin1String("view")) {
             m_viewMenu = new QMenu(this);
+            m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
             const std::pair<const char *, const char *> items[] = {
                 {"Icon View", "icon"}, {"List View", "list"}, {"Details View", "columns"}};
             for (const auto &[caption, itemKey] : items) {

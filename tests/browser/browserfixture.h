@@ -1,0 +1,61 @@
+#pragma once
+
+#include "browser/frmMain.h"
+#include "platform/testing/recordingdesktop.h"
+#include "platform/testing/scriptedmessagebox.h"
+#include "tests/support/gpodpeer.h"
+#include "tests/support/testutil.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace browsertest {
+
+// A small iPod written by libgpod with songs whose sizes, lengths and tags the tests know:
+//   0 "Love Song"  The Beatles     Help      Rock        1.5 MB  200 s  track 7
+//   1 "Hello"      Beat Happening  Jamboree  Indie Rock  1.5 MB  100 s  track 12
+//   2 "lovely day" Bill Withers    Menagerie Soul        0.5 MB   60 s  track 123
+//   3 "Glove Box"  Zed             Zzz       rock        0.5 MB   30 s  no track
+//   4 "Sizes"      abba            Arrival   Pop         3.4 MB   10 s  track 1
+//   5 "Four"       Cher            Believe   Dance       4 MB      5 s  track 2
+// and the playlists "Pair" (0, 1), "Halves" (2, 3), "Triple" (4 three times), "Empty".
+// Each song has a real file below iPod_Control/Music.
+class SmallIPod {
+public:
+    SmallIPod();
+    QString root() const { return m_ipod.root(); }
+    // The program "runs" from <root>/Tarvex, where tarvex.ini lies.
+    QString programFolder() const { return root() + QStringLiteral("/Tarvex"); }
+    void writeSettings(const QString &lines) const;
+    QString songFile(int song) const;
+    const gpodpeer::PeerDatabase &written() const { return m_db; }
+
+private:
+    testutil::TempIPod m_ipod;
+    gpodpeer::PeerDatabase m_db;
+};
+
+// Points the program's folder at the iPod and undoes it afterwards.
+class ProgramOn {
+public:
+    explicit ProgramOn(const QString &programFolder);
+    ~ProgramOn();
+};
+
+// The main window started on the small iPod (the database read, the first playlist view) and shown.
+struct StartedWindow {
+    explicit StartedWindow(const QString &settings = QString());
+    SmallIPod ipod;
+    std::unique_ptr<ProgramOn> program;
+    platform::ScriptedMessageBox messages;
+    platform::RecordingDesktop desktop;
+    std::unique_ptr<frmMain> window;
+    bool started = false;
+
+    // Row of the playlist view that shows playlist `title`; -1 when none.
+    int playlistRow(const QString &title) const;
+    void openPlaylist(const QString &title);
+};
+
+}  // namespace browsertest

@@ -1,0 +1,153 @@
+#include "database/clsITunesDB.h"
+#include "shell/modMain.h"
+#include "tests/browser/browserfixture.h"
+#include "topc/frmProgress.h"
+
+#include <QAction>
+#include <QFile>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using browsertest::StartedWindow;
+using platform::MessageAnswer;
+using platform::MessageIcon;
+
+namespace {
+
+const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
+                                        "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
+                                        "defaultPlaylistAction=view\ndefaultSongAction=play\n");
+
+void selectRows(frmMain &w, const QList<int> &rows)
+{
+    w.selectionModel()->clearSelection();
+    for (int row : rows)
+        w.selectionModel()->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int rowOf(frmMain &w, const QString &title)
+{
+    for (int row = 0; row < w.model()->rowCount(); ++row)
+        if (w.model()->cellText(row, 0) == title)
+            return row;
+    return -1;
+}
+
+QStringList progressLines()
+{
+    QStringList lines;
+    auto *list = frmProgress::instance()->findChild<QListWidget *>();
+    for (int i = 0; list && i < list->count(); ++i)
+        lines << list->item(i)->text();
+    return lines;
+}
+
+}  // namespace
+
+TEST(DeleteCommand, RemovesTheSongsEndToEnd)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    selectRows(w, {rowOf(w, QStringLiteral("Hello")), rowOf(w, QStringLiteral("Sizes"))});
+    s.messages.queueAnswer(MessageAnswer::Yes);
+    QTest::mouseClick(w.toolbar()->widgetForAction(w.toolbarButton(QStringLiteral("delete"))), Qt::LeftButton);
+
+    ASSERT_GE(s.messages.shown().size(), 1);
+    EXPECT_EQ(s.messages.shown().first().icon, MessageIcon::Question);
+    EXPECT_EQ(s.messages.shown().first().buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(s.messages.shown().first().text, QStringLiteral("Are you sure you want to delete the 2 selected songs?"));
+    EXPECT_EQ(s.messages.shown().size(), 1);
+
+    // The database was read again and the song view rebuilt from it.
+    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 4);
+    EXPECT_FALSE(w.isPlaylistView);
+    EXPECT_EQ(w.currentPlaylistIndex, 0);
+    QStringList titles;
+    for (int row = 0; row < w.model()->rowCount(); ++row)
+        titles << w.model()->cellText(row, 0);
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Love Song"), QStringLiteral("lovely day"),
+                                   QStringLiteral("Glove Box"), QStringLiteral("Four")}));
+    EXPECT_EQ(w.statusPanel(1), QStringLiteral("4 songs"));
+    EXPECT_FALSE(QFile::exists(s.ipod.songFile(1)));
+    EXPECT_FALSE(QFile::exists(s.ipod.songFile(4)));
+    EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
+    // libgpod agrees.
+    QString error;
+    const auto peer = gpodpeer::readDatabase(s.ipod.root(), &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    EXPECT_EQ(peer->songs.size(), 4);
+
+    // The progress window: the section, one line per song, the closing lines, then complete.
+    frmProgress *progress = frmProgress::instance();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Transfer complete!"));
+    EXPECT_EQ(progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
+                                            QStringLiteral("Beat Happening - Hello    "),
+                                            QStringLiteral("abba - Sizes    "), QStringLiteral("    "),
+                                            QStringLiteral("Writing changes to iPod database...    "),
+                                            QStringLiteral("Creating iTunesDB backup...    "),
+                                            QStringLiteral("Process complete!    ")}));
+    auto *bar = progress->findChild<QProgressBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 6);
+    EXPECT_EQ(bar->value(), 6);
+    progress->close();
+}
+
+TEST(DeleteCommand, AnsweredNoOrNothingSelectedChangesNothing)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    const QByteArray before = testutil::readFile(s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB"));
+    w.displayPlaylistSongs(0);
+    selectRows(w, {});
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    EXPECT_TRUE(s.messages.shown().isEmpty());  // no question about 0 songs
+
+    selectRows(w, {0, 1, 2});
+    s.messages.queueAnswer(MessageAnswer::No);
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    EXPECT_EQ(s.messages.lastText(), QStringLiteral("Are you sure you want to delete the 3 selected songs?"));
+    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 6);
+    EXPECT_EQ(testutil::readFile(s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB")), before);
+    EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
+}
+
+TEST(DeleteCommand, GuardAndAChangedDatabase)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    selectRows(w, {0});
+
+    // Taken for an iPod Shuffle: refused before anything is asked.
+    w.iTunesDB->isIPodShuffle = true;
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    ASSERT_EQ(s.messages.shown().size(), 1);
+    EXPECT_EQ(s.messages.shown().first().icon, MessageIcon::Information);
+    EXPECT_EQ(s.messages.lastText(),
+              QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
+    w.iTunesDB->isIPodShuffle = false;
+
+    // The database changed on disk since it was read: its message, and the progress window goes.
+    const QString db = s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB");
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("x", 1);
+    file.close();
+    s.messages.clear();
+    s.messages.queueAnswer(MessageAnswer::Yes);
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    ASSERT_EQ(s.messages.shown().size(), 2);
+    EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("The iPod's database seems to have been modified")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 6);
+    EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
+    EXPECT_FALSE(frmProgress::instance()->isVisible());
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Makes docs/screenshot.png: the window program on the demo iPod, in a virtual X server.
+# Usage: tools/screenshot.sh [build folder] (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+cmake --build "$build" --target tarvex make_demo_ipod
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$build/tools/make_demo_ipod" "$work/ipod" >/dev/null
+mkdir -p "$work/ipod/Tarvex"
+cp "$build/app/tarvex" "$work/ipod/Tarvex/tarvex"
+# Show the playlists in the details mode for the picture.
+printf '[General]\nplayListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,Filesize,\nColumnWidths=150,100,100,100,50,100,60,100,100,100,\ndefaultPlaylistAction=view\ndefaultSongAction=play\nallowRemoteAccess=False\ncreateITunesImportFiles=True\n' \
+  > "$work/ipod/Tarvex/tarvex.ini"
+
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$HOME"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+  "$1/ipod/Tarvex/tarvex" & pid=$!
+  sleep 4
+  /usr/bin/import -window root "$1/shot.png"
+  kill "$pid"
+' _ "$work"
+# The window sits in the middle of the screen; keep it and a small margin.
+/usr/bin/convert "$work/shot.png" -trim +repage -bordercolor black -border 0 docs/screenshot.png
+echo "docs/screenshot.png written"
