@@ -1,4 +1,5 @@
 #include "database/clsITunesDB.h"
+#include "platform/fileops.h"
 #include "shell/modMain.h"
 #include "tests/browser/browserfixture.h"
 #include "topc/frmProgress.h"
@@ -150,4 +151,29 @@ TEST(DeleteCommand, GuardAndAChangedDatabase)
     EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 6);
     EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
     EXPECT_FALSE(frmProgress::instance()->isVisible());
+}
+
+TEST(DeleteCommand, AFailedRereadEndsTheProgram)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    selectRows(w, {0});
+    int endedWith = -1;
+    QObject::connect(&w, &frmMain::programMustEnd, &w, [&endedWith](int code) { endedWith = code; });
+    // The new database is swapped in, then cannot be opened for the re-read.
+    bool swapped = false;
+    platform::setFaultHook([&swapped](platform::FileOp op, const QString &path) {
+        if (op == platform::FileOp::Rename)
+            swapped = true;
+        return swapped && op == platform::FileOp::Open && path.endsWith(QLatin1String("iTunesDB"), Qt::CaseInsensitive);
+    });
+    s.messages.queueAnswer(MessageAnswer::Yes);
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    platform::setFaultHook({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(endedWith, 1);
+    ASSERT_EQ(s.messages.shown().size(), 2);
+    EXPECT_EQ(s.messages.shown().last().icon, MessageIcon::Error);
+    EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("Warning: Tarvex encountered an error while loading!")));
 }
