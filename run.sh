@@ -15,15 +15,18 @@ if [ ! -e "$demo/iPod_Control/iTunes/iTunesDB" ]; then
   "$build/tools/make_demo_ipod" "$demo"
 fi
 
-# The window program starts here once it exists. The program's own folder decides where the iPod
-# is, so it is copied into the demo iPod and started from there; a symbolic link would not do,
-# because the running program's folder is the one the link points to (the build folder):
-#   cp "$build/app/tarvex" "$demo/tarvex" && exec "$demo/tarvex"
-cli="$build/cli/tarvex-cli"
-if [ -x "$cli" ]; then
-  "$cli" --ipod "$demo" info
-  "$cli" --ipod "$demo" playlists
-else
-  echo "The command line front end ($cli) is being built; there is nothing to start yet."
-  echo "The demo iPod is ready in $demo."
+# The program's own folder decides where the iPod is, so the window program is copied into the demo
+# iPod and started from there; a symbolic link would not do, because the running program's folder
+# would then be the one the link points to (the build folder).
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  mkdir -p "$demo/Tarvex"
+  cp "$build/app/tarvex" "$demo/Tarvex/tarvex"
+  exec "$demo/Tarvex/tarvex"
 fi
+
+echo "There is no display (DISPLAY and WAYLAND_DISPLAY are empty), so the window program cannot open."
+echo "This is the demo iPod in $demo, as the command line front end shows it:"
+echo
+cli="$build/cli/tarvex-cli"
+"$cli" --ipod "$demo" info
+"$cli" --ipod "$demo" playlists
