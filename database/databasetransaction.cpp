@@ -5,10 +5,33 @@
 
 #include <QDir>
 
+namespace {
+
+// Clean-up and putting things back are best effort: they run while another failure is reported,
+// and a file that cannot be removed now is replaced by the next update.
+void removeQuietly(const QString &path)
+{
+    try {
+        platform::removeFile(path);
+    } catch (const platform::RuntimeFailure &) {
+    }
+}
+
+void renameQuietly(const QString &from, const QString &to)
+{
+    try {
+        platform::renameFile(from, to);
+    } catch (const platform::RuntimeFailure &) {
+    }
+}
+
+}  // namespace
+
 DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QString &backupPath)
     : m_databasePath(databasePath),
       m_backupPath(backupPath),
       m_stagedPath(databasePath + QStringLiteral(".tarvex-new")),
+      m_asidePath(backupPath + QStringLiteral(".tarvex-old")),
       m_temporary(QDir::tempPath() + QStringLiteral("/tarvex-itunesdb-XXXXXX"))
 {
     platform::checkFault(platform::FileOp::Open, m_temporary.fileTemplate());
@@ -31,31 +54,32 @@ void DatabaseTransaction::commit()
     m_newDatabase->close();
     platform::copyFile(m_temporary.fileName(), m_stagedPath);
 
-    if (platform::fileExists(m_backupPath))
-        platform::removeFile(m_backupPath);
-    platform::renameFile(m_databasePath, m_backupPath);
+    // The old backup steps aside until the new database is in place, so that a swap that fails on
+    // the way leaves both the database and the backup as they were.
+    const bool hadBackup = platform::fileExists(m_backupPath);
+    if (hadBackup)
+        platform::renameFile(m_backupPath, m_asidePath);
     try {
-        platform::renameFile(m_stagedPath, m_databasePath);
-    } catch (const platform::RuntimeFailure &) {
-        // Put the old database back under its name before giving up.
+        platform::renameFile(m_databasePath, m_backupPath);
         try {
-            platform::renameFile(m_backupPath, m_databasePath);
+            platform::renameFile(m_stagedPath, m_databasePath);
         } catch (const platform::RuntimeFailure &) {
+            renameQuietly(m_backupPath, m_databasePath);
+            throw;
         }
+    } catch (const platform::RuntimeFailure &) {
+        if (hadBackup)
+            renameQuietly(m_asidePath, m_backupPath);
         throw;
     }
     m_committed = true;
+    // A side file that cannot go now is replaced by the next update's.
+    if (hadBackup)
+        removeQuietly(m_asidePath);
 }
 
 void DatabaseTransaction::rollBack()
 {
-    // Clean-up is best effort: a file that cannot be removed now is replaced by the next update.
-    const auto removeQuietly = [](const QString &path) {
-        try {
-            platform::removeFile(path);
-        } catch (const platform::RuntimeFailure &) {
-        }
-    };
     if (m_newDatabase)
         m_newDatabase->close();
     removeQuietly(m_stagedPath);

@@ -36,6 +36,7 @@ private:
     QString m_databasePath;
     QString m_backupPath;
     QString m_stagedPath;  // the new database beside the old one, before the renames
+    QString m_asidePath;   // the old backup while the renames run
     QTemporaryFile m_temporary;
     std::unique_ptr<platform::BinaryFile> m_newDatabase;
     QStringList m_copiedFiles;

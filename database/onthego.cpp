@@ -2,6 +2,7 @@
 
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
+#include "platform/runtimefailure.h"
 
 #include <QtEndian>
 
@@ -47,10 +48,19 @@ void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
         bytes.append(le, 4);
     }
     const QString staged = path + QStringLiteral(".tarvex-new");
-    {
-        platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
-        out.write(0, bytes);
-        out.sync();
+    try {
+        {
+            platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
+            out.write(0, bytes);
+            out.sync();
+        }
+        platform::renameFile(staged, path);
+    } catch (const platform::RuntimeFailure &) {
+        // The list stays as it was; a half-written copy does not stay beside it.
+        try {
+            platform::removeFile(staged);
+        } catch (const platform::RuntimeFailure &) {
+        }
+        throw;
     }
-    platform::renameFile(staged, path);
 }
