@@ -1,6 +1,7 @@
 // tarvex-cli run as a separate process, the way scripts run it: its output on databases libgpod
 // wrote and on databases laid out byte by byte, its failures and usage errors, and the iPod it
 // finds above its own folder when no --ipod is given.
+#include "platform/ipodpath.h"
 #include "shell/productinfo.h"
 #include "tests/support/dbbuilder.h"
 #include "tests/support/gpodpeer.h"
@@ -370,3 +371,77 @@ TEST(CliRoot, programAwayFromAnyIPod)
 }
 
 }  // namespace
+
+TEST(CliUpdates, removeAndAddSongs)
+{
+    testutil::TempIPod ipod;
+    gpodpeer::PeerDatabase written = gpodpeer::makeVariedDatabase(12, 5);
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabase(ipod.root(), written, {}, &error)) << error.toStdString();
+    const QString first = written.songs[0].artist + QStringLiteral(" - ") + written.songs[0].title;
+    const QString third = written.songs[2].artist + QStringLiteral(" - ") + written.songs[2].title;
+
+    const CliRun removed = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("remove"), QStringLiteral("2"),
+                                    QStringLiteral("0"), QStringLiteral("2")});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_EQ(removed.outLines(), QStringList({first, third, QString(), QStringLiteral("Writing changes to iPod database..."),
+                                               QStringLiteral("Creating iTunesDB backup..."),
+                                               QStringLiteral("Process complete!")}));
+
+    QTemporaryDir source;
+    const QString file = source.path() + QStringLiteral("/Fresh Tune.mp3");
+    testutil::writeFile(file, QByteArray(3000, 'x'));
+    const CliRun added = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("add"), QStringLiteral("--artist"),
+                                  QStringLiteral("Añadido"), QStringLiteral("--length"), QStringLiteral("95"), file});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.outLines(), QStringList{QStringLiteral("Fresh Tune.mp3")});
+
+    // libgpod, reading on its own, sees the ten songs left and the new one behind them.
+    const auto peer = gpodpeer::readDatabase(ipod.databasePath(), &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    ASSERT_EQ(peer->songs.size(), 11);
+    EXPECT_EQ(peer->songs[0].id, written.songs[1].id);
+    EXPECT_EQ(peer->songs.last().title, QStringLiteral("Fresh Tune.mp3"));
+    EXPECT_EQ(peer->songs.last().artist, QStringLiteral("Añadido"));
+    EXPECT_EQ(peer->songs.last().lengthMs, 95000);
+    EXPECT_EQ(peer->songs.last().sizeBytes, 3000u);
+
+    const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
+    const QStringList fields = songs.outLines().last().split(QLatin1Char('\t'));
+    ASSERT_GE(fields.size(), 12);
+    const auto copy = platform::resolveIPodPath(ipod.root(), fields[11]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(testutil::readFile(*copy), QByteArray(3000, 'x'));
+}
+
+TEST(CliUpdates, refusedUpdatesChangeNothing)
+{
+    testutil::TempIPod ipod;
+    dbbuilder::BuildOptions options;
+    options.masterPlaylistTag = "mhyq";
+    ipod.writeDatabase(awkwardDatabase(options));
+    const QByteArray before = ipod.readDatabase();
+
+    const CliRun disallowed = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("remove"), QStringLiteral("1")});
+    EXPECT_EQ(disallowed.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(disallowed.err).startsWith(QStringLiteral("Tarvex encountered a possible problem")))
+        << disallowed.err.toStdString();
+
+    const struct {
+        QStringList arguments;
+    } usage[] = {
+        {{QStringLiteral("remove")}},
+        {{QStringLiteral("remove"), QStringLiteral("99")}},
+        {{QStringLiteral("remove"), QStringLiteral("one")}},
+        {{QStringLiteral("add")}},
+        {{QStringLiteral("add"), QStringLiteral("/no/such/file.mp3")}},
+        {{QStringLiteral("add"), QStringLiteral("--track"), QStringLiteral("x"), QStringLiteral("/etc/hostname")}},
+    };
+    for (const auto &c : usage) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = runTool(QStringList{QStringLiteral("--ipod"), ipod.root()} + c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+    }
+    EXPECT_EQ(ipod.readDatabase(), before);
+    EXPECT_FALSE(QFile::exists(ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup")));
+}
