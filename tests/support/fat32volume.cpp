@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -23,6 +24,15 @@ bool isFusefatMount(const QString &mountPoint)
 {
     const auto mount = platform::mountHolding(mountPoint, platform::readMountTable());
     return mount && mount->mountPoint == mountPoint && mount->fsType == QLatin1String("fuse.fusefat");
+}
+
+QByteArray readTail(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    file.seek(std::max<qint64>(0, file.size() - 2000));
+    return file.readAll();
 }
 
 }  // namespace
@@ -73,7 +83,10 @@ QString Fat32Volume::mount(bool writable)
 {
     if (m_fusefat.state() != QProcess::NotRunning)
         return QStringLiteral("already mounted");
-    m_fusefat.setProcessChannelMode(QProcess::MergedChannels);
+    // fusefat talks a lot; into a pipe nobody reads it would block, and every file access with it.
+    const QString log = QFileInfo(m_image).absolutePath() + QStringLiteral("/fusefat.log");
+    m_fusefat.setStandardOutputFile(log);
+    m_fusefat.setStandardErrorFile(log, QIODevice::Append);
     // Should the test die without its destructor, fusefat is told to end (and unmount) too.
     m_fusefat.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_fusefat.start(QStringLiteral("fusefat"), {QStringLiteral("-f"), QStringLiteral("-o"),
@@ -84,7 +97,7 @@ QString Fat32Volume::mount(bool writable)
     const QDeadlineTimer deadline(10000);
     while (!isFusefatMount(m_mountPoint)) {
         if (m_fusefat.state() == QProcess::NotRunning)
-            return QStringLiteral("fusefat ended without mounting: ") + QString::fromLocal8Bit(m_fusefat.readAll());
+            return QStringLiteral("fusefat ended without mounting: ") + QString::fromLocal8Bit(readTail(log));
         if (deadline.hasExpired())
             return QStringLiteral("the mount did not appear");
         QThread::msleep(20);
