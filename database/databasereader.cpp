@@ -7,6 +7,7 @@
 
 #include <QtEndian>
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -21,8 +22,28 @@ constexpr qint64 kMinItemHeader = 28;      // song ID at 24
 constexpr qint64 kMinStringRecord = 24;
 constexpr qint64 kTextStart = 40;          // text of an ordinary string record
 constexpr quint32 kUtf8Encoding = 2;
+constexpr qint64 kLongestPeekedText = 64 * 1024;
+// Shared texts are short and few; longer or further ones are decoded for each song.
+constexpr qint64 kLongestSharedText = 256;
+constexpr qsizetype kMostSharedTexts = 4096;
 
 quint32 u32At(const char *bytes, int at) { return qFromLittleEndian<quint32>(bytes + at); }
+
+// Chunk tags are ASCII letters, compared without regard to case.
+bool sameTag(const char *bytes, const char tag[4])
+{
+    if (std::memcmp(bytes, tag, 4) == 0)  // files write them as we name them, in lower case
+        return true;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(bytes[0]) == lower(tag[0]) && lower(bytes[1]) == lower(tag[1]) && lower(bytes[2]) == lower(tag[2])
+        && lower(bytes[3]) == lower(tag[3]);
+}
+
+// Artist, album, genre, file type and comment repeat from song to song; titles and locations do not.
+bool isSharedStringType(qint32 type)
+{
+    return type == 3 || type == 4 || type == 5 || type == 6 || type == 8;
+}
 
 bool isSongStringType(qint32 type)
 {
@@ -45,9 +66,21 @@ QString decodeUtf16(const char *bytes, qint64 byteCount)
     return text;
 }
 
-QString displayedRating(qint16 rating)
+QString makeDisplayedRating(qint16 rating)
 {
     return QString(rating, QLatin1Char('*')) + QStringLiteral(" (") + QString::number(rating) + QLatin1Char(')');
+}
+
+// A rating byte gives 0 to 13 stars: each text is made once and shared by every song with it.
+const QString &displayedRating(qint16 rating)
+{
+    static const auto texts = [] {
+        std::array<QString, 14> all;
+        for (qint16 r = 0; r < static_cast<qint16>(all.size()); ++r)
+            all[static_cast<size_t>(r)] = makeDisplayedRating(r);
+        return all;
+    }();
+    return texts.at(static_cast<size_t>(rating));
 }
 
 }  // namespace
@@ -179,14 +212,19 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
         fail(offset, QStringLiteral("a song record's length runs past its section"));
 
     const char *fields = m_file.peek(offset, kMinSongHeader);
-    clsSong song;
+    // Filled in its slot of the table: no copy of the record afterwards. A failure further down
+    // leaves it half read, but a failed read leaves the whole table unusable anyway.
+    clsSong &song = m_db.m_songTable.emplace_back();
     song.ID = static_cast<qint32>(u32At(fields, 16));
     song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
     song.filesize = static_cast<float>(roundHalfEvenOneDecimal(u32At(fields, 36) / 1048576.0));
     song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
     song.trackNbr = static_cast<qint32>(u32At(fields, 44));
     song.displayedRating = displayedRating(song.rating);
-    song.lengthMinsSecs = formatHMS(song.length);
+    auto lengthText = m_lengthTexts.constFind(song.length);
+    if (lengthText == m_lengthTexts.constEnd() && m_lengthTexts.size() < kMostSharedTexts)
+        lengthText = m_lengthTexts.insert(song.length, formatHMS(song.length));
+    song.lengthMinsSecs = lengthText != m_lengthTexts.constEnd() ? lengthText.value() : formatHMS(song.length);
     song.index = slot;
     song.iTunesDBOffset = static_cast<qint32>(offset + 1);
     song.entryLength = static_cast<qint32>(chunk.lengthOrCount);
@@ -200,10 +238,16 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
         }
         const StringRecord record = stringRecordAt(at, end);
         if (isSongStringType(record.type)) {
-            QString text = stringText(at, record);
+            QString text = stringText(at, record, isSharedStringType(record.type));
             switch (record.type) {
             case 1: song.Title = std::move(text); break;
-            case 2: song.filename = text.replace(QLatin1Char(':'), QLatin1Char('\\')); break;
+            case 2:
+                for (QChar &c : text) {  // every ":" of the location becomes "\\"
+                    if (c == QLatin1Char(':'))
+                        c = QLatin1Char('\\');
+                }
+                song.filename = std::move(text);
+                break;
             case 3: song.Album = std::move(text); break;
             case 4: song.Artist = std::move(text); break;
             case 5: song.Genre = std::move(text); break;
@@ -216,7 +260,6 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
 
     if (!m_db.m_songIndexByID.contains(song.ID))  // a repeated ID keeps its first slot
         m_db.m_songIndexByID.insert(song.ID, slot);
-    m_db.m_songTable.push_back(std::move(song));
     return end;
 }
 
@@ -315,7 +358,7 @@ DatabaseReader::Chunk DatabaseReader::chunkAt(qint64 offset, const char tag[4], 
     if (offset < 0 || offset + 12 > end)
         fail(offset, QStringLiteral("a %1 entry runs past its container").arg(QLatin1String(tag, 4)));
     const char *bytes = m_file.peek(offset, 12);
-    if (qstrnicmp(bytes, tag, 4) != 0)
+    if (!sameTag(bytes, tag))
         fail(offset, QStringLiteral("expected a %1 entry").arg(QLatin1String(tag, 4)));
     Chunk chunk;
     chunk.offset = offset;
@@ -337,7 +380,7 @@ DatabaseReader::StringRecord DatabaseReader::stringRecordAt(qint64 offset, qint6
     return record;
 }
 
-QString DatabaseReader::stringText(qint64 offset, const StringRecord &record)
+QString DatabaseReader::stringText(qint64 offset, const StringRecord &record, bool shared)
 {
     // Types 14 to 16 carry their text right behind a 24-byte header.
     if (record.type >= 14 && record.type <= 16) {
@@ -351,10 +394,28 @@ QString DatabaseReader::stringText(qint64 offset, const StringRecord &record)
     const qint64 count = std::min<qint64>(u32At(header, 4), record.length - kTextStart);
     if (count <= 0)
         return {};
-    const QByteArray bytes = m_file.read(offset + kTextStart, count);
-    if (encoding == kUtf8Encoding)
-        return QString::fromUtf8(bytes);
-    return decodeUtf16(bytes.constData(), count & ~qint64(1));
+    // Texts are read in place from the file's window; only an unusually long one is copied out.
+    QByteArray copy;
+    const char *bytes = nullptr;
+    if (count <= kLongestPeekedText) {
+        bytes = m_file.peek(offset + kTextStart, count);
+    } else {
+        copy = m_file.read(offset + kTextStart, count);
+        bytes = copy.constData();
+    }
+    const bool utf8 = encoding == kUtf8Encoding;
+    const auto decode = [&] { return utf8 ? QString::fromUtf8(bytes, count) : decodeUtf16(bytes, count & ~qint64(1)); };
+    if (!shared || count > kLongestSharedText || record.type < 0 || record.type >= 9)
+        return decode();
+
+    QHash<QByteArray, QString> &known = m_sharedTexts[static_cast<size_t>(record.type * 2 + (utf8 ? 1 : 0))];
+    const auto found = known.constFind(QByteArray::fromRawData(bytes, count));
+    if (found != known.constEnd())
+        return found.value();
+    QString text = decode();
+    if (known.size() < kMostSharedTexts)
+        known.insert(QByteArray(bytes, count), text);
+    return text;
 }
 
 void DatabaseReader::fail(qint64 offset, const QString &what) const

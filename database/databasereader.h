@@ -2,6 +2,12 @@
 
 #include "database/clsITunesDB.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <array>
+
 namespace platform {
 class BinaryFile;
 }
@@ -36,10 +42,15 @@ private:
 
     Chunk chunkAt(qint64 offset, const char tag[4], qint64 minHeaderLength, qint64 end);
     StringRecord stringRecordAt(qint64 offset, qint64 end);
-    QString stringText(qint64 offset, const StringRecord &record);
+    // `shared`: the text is one many songs have (artist, album...): decoded once per read and shared.
+    QString stringText(qint64 offset, const StringRecord &record, bool shared = false);
     [[noreturn]] void fail(qint64 offset, const QString &what) const;
 
     clsITunesDB &m_db;
     platform::BinaryFile &m_file;
     qint64 m_fileLength = 0;
+    // The shared texts met so far, by string record type and encoding, keyed by their bytes.
+    std::array<QHash<QByteArray, QString>, 2 * 9> m_sharedTexts;
+    // Songs of the same length share its hh:mm:ss text.
+    QHash<qint32, QString> m_lengthTexts;
 };

@@ -78,7 +78,7 @@ QByteArray BinaryFile::read(qint64 offset, qint64 count)
     return bytes;
 }
 
-const char *BinaryFile::peek(qint64 offset, qint64 count)
+const char *BinaryFile::peekOutsideWindow(qint64 offset, qint64 count)
 {
     if (!fitsIn(offset, count, m_length))
         failPastEnd(offset, count);
@@ -116,17 +116,16 @@ quint16 BinaryFile::readU16(qint64 offset) { return qFromLittleEndian<quint16>(p
 
 quint32 BinaryFile::readU32(qint64 offset) { return qFromLittleEndian<quint32>(peek(offset, 4)); }
 
-bool BinaryFile::hasTagAt(qint64 offset, const char tag[4])
+bool BinaryFile::hasTagAnyCase(qint64 offset, const char tag[4])
 {
     if (!fitsIn(offset, 4, m_length))
         return false;
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     const char *bytes = peek(offset, 4);
-    for (int i = 0; i < 4; ++i) {
-        if (lower(bytes[i]) != lower(tag[i]))
-            return false;
-    }
-    return true;
+    if (std::memcmp(bytes, tag, 4) == 0)
+        return true;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(bytes[0]) == lower(tag[0]) && lower(bytes[1]) == lower(tag[1]) && lower(bytes[2]) == lower(tag[2])
+        && lower(bytes[3]) == lower(tag[3]);
 }
 
 void BinaryFile::write(qint64 offset, const QByteArray &bytes)

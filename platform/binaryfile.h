@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <cstring>
+
 namespace platform {
 
 // Positioned, bounded access to a binary file. Offsets are 0-based. Reads go through a window
@@ -31,12 +33,25 @@ public:
     QByteArray read(qint64 offset, qint64 count);
     // A pointer to `count` bytes at `offset`, valid until the next call on this object.
     // `count` must not exceed the window size.
-    const char *peek(qint64 offset, qint64 count);
+    const char *peek(qint64 offset, qint64 count)
+    {
+        // The reader's many small peeks mostly land in the window, which never reaches past the end.
+        if (offset >= m_windowStart && count >= 0 && count <= m_windowStart + m_window.size() - offset)
+            return m_window.constData() + (offset - m_windowStart);
+        return peekOutsideWindow(offset, count);
+    }
     quint8 readU8(qint64 offset);
     quint16 readU16(qint64 offset);
     quint32 readU32(qint64 offset);
     // True when the 4 bytes at `offset` exist and equal `tag` without regard to case.
-    bool hasTagAt(qint64 offset, const char tag[4]);
+    bool hasTagAt(qint64 offset, const char tag[4])
+    {
+        // The common case, checked inline: the tag in the window, in the same case.
+        if (offset >= m_windowStart && 4 <= m_windowStart + m_window.size() - offset
+            && std::memcmp(m_window.constData() + (offset - m_windowStart), tag, 4) == 0)
+            return true;
+        return hasTagAnyCase(offset, tag);
+    }
 
     void write(qint64 offset, const QByteArray &bytes);
     void writeU32(qint64 offset, quint32 value);
@@ -47,6 +62,8 @@ public:
     void close();
 
 private:
+    const char *peekOutsideWindow(qint64 offset, qint64 count);
+    bool hasTagAnyCase(qint64 offset, const char tag[4]);
     void fill(qint64 offset, qint64 count);
     [[noreturn]] void failPastEnd(qint64 offset, qint64 count) const;
     [[noreturn]] void failIo(const QString &what) const;
