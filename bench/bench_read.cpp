@@ -343,6 +343,11 @@ int main(int argc, char **argv)
                 tTarvex / tGpod, kTimeGoal, verdict(tTarvex / tGpod, kTimeGoal));
     std::printf("  peak memory: Tarvex %.1f MB, libgpod %.1f MB, ratio %.3f (goal <= %.2f): %s\n", mb(mTarvex),
                 mb(mGpod), mTarvex / mGpod, kMemoryGoal, verdict(mTarvex / mGpod, kMemoryGoal));
+    const double bestTarvex = *std::min_element(times["tarvex"].begin(), times["tarvex"].end());
+    const double bestGpod = *std::min_element(times["libgpod"].begin(), times["libgpod"].end());
+    std::printf("  (fastest rounds, less disturbed by other work on the machine: Tarvex %.1f ms, libgpod %.1f ms,"
+                " ratio %.3f)\n",
+                bestTarvex, bestGpod, bestTarvex / bestGpod);
     std::printf("  (the processes' own high-water marks, VmHWM: Tarvex %.1f MB, libgpod %.1f MB)\n",
                 mb(median(hwms["tarvex"])), mb(median(hwms["libgpod"])));
     std::printf("  for information only, not used above: resident memory before the read (the program and its\n"
