@@ -50,7 +50,8 @@ DatabaseTransaction::~DatabaseTransaction()
 
 void DatabaseTransaction::commit()
 {
-    m_newDatabase->sync();
+    // The file on the computer is only read back (from the system's cache): the copy on the iPod
+    // is the one flushed to the disk.
     m_newDatabase->close();
     platform::copyFile(m_temporary.fileName(), m_stagedPath);
 

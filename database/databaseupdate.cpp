@@ -64,6 +64,7 @@ void clsITunesDB::sortSongList(QList<qint32> &songList)
 void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newSongCount, const SongListWriter &writeSongs)
 {
     appendBlock(old, out, 0, m_headerLength);
+    QByteArray playlistSection;
     for (const DatabaseSection &section : std::as_const(m_sections)) {
         if (section.offset == m_songSectionOffset) {
             const qint64 newSectionStart = out.length();
@@ -76,8 +77,13 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
             appendBlock(old, out, listEnd, section.offset + section.length - listEnd);
             out.writeU32(newSectionStart + 8, static_cast<quint32>(out.length() - newSectionStart));
         } else if (section.type == 2 || section.type == 3) {
-            // Both playlist sections show the same playlists; readers prefer the podcast one.
-            out.append(buildPlaylistSection(section.type));
+            // Both playlist sections show the same playlists; readers prefer the podcast one. They
+            // differ in their type alone, so the section is built once.
+            if (playlistSection.isEmpty())
+                playlistSection = buildPlaylistSection(section.type);
+            else
+                playlistSection[12] = static_cast<char>(section.type);
+            out.append(playlistSection);
         } else {
             appendBlock(old, out, section.offset, section.length);
         }

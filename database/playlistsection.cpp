@@ -66,17 +66,43 @@ QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<qint
 
 QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
 {
-    QByteArray records;
+    // A library's playlists hold a hundred thousand items and more: each is stamped from one
+    // template (the item and its position record) into a section sized beforehand, and the
+    // lengths and counts are filled in once their records are complete.
+    const QByteArray itemTemplate = buildPlaylistItem(0) + buildStringRecord(QString(), 0, 100);
+    constexpr qsizetype kItemSongIDAt = 24;
+    constexpr qsizetype kItemPositionAt = 76 + 24;
+    constexpr qsizetype kLengthAt = 8;
+    constexpr qsizetype kItemCountAt = 16;
+
+    qsizetype size = 96 + 92;
+    for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
+        const clsPlaylist &playlist = m_playlistTable[slot];
+        if (slot != 1)
+            size += playlist.useDataBuffer ? playlist.dataBuffer.size()
+                                           : 108 + 2 * (40 + 2 * playlist.Title.size()) + playlist.songs.size() * itemTemplate.size();
+    }
+    QByteArray section;
+    section.reserve(size + 8);
+    section += buildSectionHeader(0, sectionType);
+    section += buildPlaylistListHeader(static_cast<qint64>(m_playlistTable.size()) - 1);
+    const auto put32 = [&section](qsizetype at, qint64 value) {
+        qToLittleEndian<quint32>(static_cast<quint32>(value), section.data() + at);
+    };
+
     for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
         if (slot == 1)  // the On-The-Go list lives in its own file
             continue;
         const clsPlaylist &playlist = m_playlistTable[slot];
         if (playlist.useDataBuffer) {
-            records += playlist.dataBuffer;
+            section += playlist.dataBuffer;
             continue;
         }
+        const qsizetype recordStart = section.size();
+        section += buildPlaylistHeader(0, static_cast<qint32>(slot), 0, 2, slot == 0);
         const QByteArray title = buildStringRecord(slot == 0 ? QStringLiteral("IPOD") : playlist.Title, 1, 1);
-        QByteArray body = title + title;
+        section += title;
+        section += title;
         qint64 items = 0;
         for (qsizetype i = 0; i < playlist.songs.size(); ++i) {
             const qint32 index = playlist.songs[i];
@@ -85,13 +111,15 @@ QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
                                       : 0;
             if (songID <= 0)  // a song being removed; its position stays counted
                 continue;
-            body += buildPlaylistItem(songID);
-            body += buildStringRecord(QString(), static_cast<qint32>(i + 1), 100);
+            const qsizetype itemStart = section.size();
+            section += itemTemplate;
+            put32(itemStart + kItemSongIDAt, songID);
+            put32(itemStart + kItemPositionAt, i + 1);
             ++items;
         }
-        records += buildPlaylistHeader(body.size(), static_cast<qint32>(slot), items, 2, slot == 0);
-        records += body;
+        put32(recordStart + kLengthAt, section.size() - recordStart);
+        put32(recordStart + kItemCountAt, items);
     }
-    const QByteArray listHeader = buildPlaylistListHeader(static_cast<qint64>(m_playlistTable.size()) - 1);
-    return buildSectionHeader(listHeader.size() + records.size(), sectionType) + listHeader + records;
+    put32(kLengthAt, section.size());
+    return section;
 }
