@@ -26,6 +26,21 @@ bool LibgpodDatabase::parse(const char *databasePath, std::string *error)
     return false;
 }
 
+bool LibgpodDatabase::write(const char *databasePath, std::string *error)
+{
+    if (!m_itdb) {
+        *error = "nothing parsed";
+        return false;
+    }
+    GError *gerror = nullptr;
+    if (itdb_write_file(itdbOf(m_itdb), databasePath, &gerror))
+        return true;
+    *error = gerror ? gerror->message : "unknown libgpod failure";
+    if (gerror)
+        g_error_free(gerror);
+    return false;
+}
+
 long LibgpodDatabase::trackCount() const { return m_itdb ? static_cast<long>(itdb_tracks_number(itdbOf(m_itdb))) : 0; }
 
 long LibgpodDatabase::playlistCount() const

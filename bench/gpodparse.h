@@ -13,6 +13,8 @@ public:
 
     // Parses the file; false with `error` set when libgpod refuses it.
     bool parse(const char *databasePath, std::string *error);
+    // Writes the parsed database to `databasePath` (itdb_write_file); false with `error` set on failure.
+    bool write(const char *databasePath, std::string *error);
     long trackCount() const;
     long playlistCount() const;
 

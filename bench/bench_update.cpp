@@ -1,0 +1,385 @@
+// bench_update: times Tarvex's two updates of a 50,000-song database against libgpod's parse and
+// write of the same database, in the same run, and compares them with our goal: an update costs at
+// most 0.05 of libgpod's rewrite, beyond copying the song files themselves.
+//
+//   bench_update [--rounds N] [--data DIR] [--trace]
+//
+// The database is bench_read's (written with libgpod once and kept in DIR; bench_read makes it when
+// it is missing). Each round works on fresh copies of it:
+//   removal  clsITunesDB::removeSongsFromIPod of 100 songs spread over the list (their files exist);
+//            the whole call, and apart from it the read that the call ends with (parseDBFile)
+//   addition addSongToWriteList of 100 small files and writeChangesToFile; the song-file copies inside
+//            it are timed apart (from the first songFileCopying signal to the first operation on the
+//            new database after them), and for comparison the same 100 copies with platform::copyFile
+//   libgpod  itdb_parse_file and itdb_write_file of the same database into a scratch folder, in a
+//            process of its own
+// The times inside a call come from the file-operation hook (platform::setFaultHook), which sees
+// every file operation with its path and fails none here; --trace prints each call's operations with
+// the time up to the next one, which shows where an update's time goes.
+
+#include "bench/gpodparse.h"
+#include "database/clsITunesDB.h"
+#include "platform/fileops.h"
+#include "platform/ipodpath.h"
+#include "platform/runtimefailure.h"
+#include "shell/modMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSongsPerUpdate = 100;
+constexpr int kSmallFileBytes = 4000;
+constexpr double kGoal = 0.05;
+
+const QString kDatabase = QStringLiteral("/iPod_Control/iTunes/iTunesDB");
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double ms(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_update: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// A fresh copy of the database folder (database and On-The-Go list) under `root`.
+void copyDatabaseFolder(const QString &from, const QString &root)
+{
+    const QString itunes = QStringLiteral("/iPod_Control/iTunes");
+    QDir().mkpath(root + itunes);
+    QDir().mkpath(root + QStringLiteral("/iPod_Control/Music"));
+    for (const QString &name : QDir(from + itunes).entryList(QDir::Files)) {
+        if (!QFile::copy(from + itunes + QLatin1Char('/') + name, root + itunes + QLatin1Char('/') + name))
+            fail(QStringLiteral("cannot copy %1 to %2").arg(name, root));
+    }
+}
+
+// Remembers when file operations happen, failing none.
+class OperationClock {
+public:
+    explicit OperationClock(const QElapsedTimer &timer) : m_timer(timer)
+    {
+        platform::setFaultHook([this](platform::FileOp op, const QString &path) {
+            m_calls.push_back({op, path, m_timer.nsecsElapsed()});
+            return false;
+        });
+    }
+    ~OperationClock() { platform::setFaultHook({}); }
+
+    struct Call {
+        platform::FileOp op;
+        QString path;
+        qint64 at;
+    };
+    const std::vector<Call> &calls() const { return m_calls; }
+
+private:
+    const QElapsedTimer &m_timer;
+    std::vector<Call> m_calls;
+};
+
+bool g_trace = false;
+
+QString opName(platform::FileOp op)
+{
+    switch (op) {
+    case platform::FileOp::Open: return QStringLiteral("open");
+    case platform::FileOp::Read: return QStringLiteral("read");
+    case platform::FileOp::Write: return QStringLiteral("write");
+    case platform::FileOp::Sync: return QStringLiteral("flush");
+    case platform::FileOp::Copy: return QStringLiteral("copy");
+    case platform::FileOp::Rename: return QStringLiteral("rename");
+    case platform::FileOp::Remove: return QStringLiteral("delete");
+    case platform::FileOp::MakeDir: return QStringLiteral("make folder");
+    }
+    return {};
+}
+
+// With --trace: where a call's time went, as the gaps between its file operations. Runs of the same
+// operation on the same file are shown as one line.
+void printTimeline(const char *what, const std::vector<OperationClock::Call> &calls, qint64 end)
+{
+    if (!g_trace)
+        return;
+    std::printf("  %s, time from each operation to the next:\n", what);
+    for (size_t i = 0; i < calls.size();) {
+        size_t j = i + 1;
+        while (j < calls.size() && calls[j].op == calls[i].op && calls[j].path == calls[i].path)
+            ++j;
+        const qint64 next = j < calls.size() ? calls[j].at : end;
+        std::printf("    %8.1f ms  %-6s x%-4zu %s\n", ms(next - calls[i].at), qPrintable(opName(calls[i].op)), j - i,
+                    qPrintable(QFileInfo(calls[i].path).fileName()));
+        i = j;
+    }
+}
+
+struct Round {
+    double removeWhole = 0, removeReread = 0;
+    double addQueue = 0, addWrite = 0, addCopies = 0, separateCopies = 0;
+    double gpodParse = 0, gpodWrite = 0;
+};
+
+void removeSongs(const QString &data, const QString &work, Round &round)
+{
+    const QString root = work + QStringLiteral("/remove");
+    copyDatabaseFolder(data, root);
+    clsITunesDB db(root);
+    db.parseDBFile();
+    QList<qint32> selection;
+    const qint32 step = db.nbrIPodSongs / kSongsPerUpdate;
+    for (int k = 0; k < kSongsPerUpdate; ++k) {
+        const qint32 index = k * step + (k * 37) % step;
+        selection.append(index);
+        // The songs' files exist, so that the removal deletes them as on an iPod.
+        const auto file = platform::resolveIPodPath(root, db.getSong(index).filename);
+        if (!file)
+            fail(QStringLiteral("song %1 has no location").arg(index));
+        QDir().mkpath(QFileInfo(*file).absolutePath());
+        QFile song(*file);
+        if (!song.open(QIODevice::WriteOnly) || song.write(QByteArray(kSmallFileBytes, 'r')) != kSmallFileBytes)
+            fail(QStringLiteral("cannot write %1").arg(*file));
+    }
+    const qint32 songsBefore = db.nbrIPodSongs;
+    const QString databasePath = db.databasePath();
+
+    QElapsedTimer timer;
+    timer.start();
+    bool removed = false;
+    qint64 rereadStart = -1;
+    {
+        OperationClock clock(timer);
+        removed = db.removeSongsFromIPod(selection);
+        printTimeline("removal", clock.calls(), timer.nsecsElapsed());
+        // The read that ends the call is the last opening of the database.
+        for (const OperationClock::Call &call : clock.calls()) {
+            if (call.op == platform::FileOp::Open && call.path == databasePath)
+                rereadStart = call.at;
+        }
+    }
+    const qint64 whole = timer.nsecsElapsed();
+    if (!removed || db.nbrIPodSongs != songsBefore - kSongsPerUpdate || rereadStart < 0)
+        fail(QStringLiteral("the removal did not go as planned"));
+    round.removeWhole = ms(whole);
+    round.removeReread = ms(whole - rereadStart);
+}
+
+void addSongs(const QString &data, const QString &work, const QStringList &sources, Round &round)
+{
+    const QString root = work + QStringLiteral("/add");
+    copyDatabaseFolder(data, root);
+    clsITunesDB db(root);
+    db.parseDBFile();
+    const qint32 songsBefore = db.nbrIPodSongs;
+
+    QElapsedTimer timer;
+    timer.start();
+    qint64 firstCopy = -1;
+    QObject::connect(&db, &clsITunesDB::songFileCopying, [&] {
+        if (firstCopy < 0)
+            firstCopy = timer.nsecsElapsed();
+    });
+    qint64 queued = 0;
+    qint64 copiesEnd = -1;
+    bool written = false;
+    {
+        OperationClock clock(timer);
+        for (int k = 0; k < sources.size(); ++k) {
+            clsSong song;
+            song.Title = QStringLiteral("Bench song %1").arg(k);
+            song.Artist = QStringLiteral("bench_update");
+            song.filename = sources[k];
+            song.filesize = kSmallFileBytes;
+            song.length = 1;
+            db.addSongToWriteList(song);
+        }
+        queued = timer.nsecsElapsed();
+        written = db.writeChangesToFile();
+        printTimeline("addition", clock.calls(), timer.nsecsElapsed());
+        // The copies end where the new database is next touched.
+        for (const OperationClock::Call &call : clock.calls()) {
+            if (firstCopy >= 0 && call.at > firstCopy && call.path.contains(QLatin1String("tarvex-itunesdb-"))) {
+                copiesEnd = call.at;
+                break;
+            }
+        }
+    }
+    const qint64 whole = timer.nsecsElapsed();
+    if (!written || firstCopy < 0 || copiesEnd < 0)
+        fail(QStringLiteral("the addition did not go as planned"));
+    db.parseDBFile();
+    if (db.nbrIPodSongs != songsBefore + kSongsPerUpdate)
+        fail(QStringLiteral("the addition wrote %1 songs").arg(db.nbrIPodSongs - songsBefore));
+    round.addQueue = ms(queued);
+    round.addWrite = ms(whole - queued);
+    round.addCopies = ms(copiesEnd - firstCopy);
+
+    // The same copies alone, into folders of their own beside the iPod's.
+    const QString elsewhere = work + QStringLiteral("/copies");
+    timer.restart();
+    for (int k = 0; k < sources.size(); ++k) {
+        const QString target = elsewhere + QStringLiteral("/F%1/%2.mp3").arg(k % 19, 2, 10, QLatin1Char('0')).arg(k);
+        createFolders(target);
+        platform::copyFile(sources[k], target);
+    }
+    round.separateCopies = ms(timer.nsecsElapsed());
+}
+
+// libgpod's parse and write in a process of its own, as each of its runs starts from a clean heap
+// (within one process its write grows slower from run to run).
+int libgpodRewriteOnce(const QString &database, const QString &out)
+{
+    std::string error;
+    LibgpodDatabase db;
+    QElapsedTimer timer;
+    timer.start();
+    if (!db.parse(database.toLocal8Bit().constData(), &error))
+        fail(QStringLiteral("libgpod's parse failed: ") + QString::fromStdString(error));
+    const double parse = ms(timer.nsecsElapsed());
+    timer.restart();
+    if (!db.write(out.toLocal8Bit().constData(), &error))
+        fail(QStringLiteral("libgpod's write failed: ") + QString::fromStdString(error));
+    std::printf("%.3f %.3f\n", parse, ms(timer.nsecsElapsed()));
+    return 0;
+}
+
+void libgpodRewrite(const QString &data, const QString &work, Round &round)
+{
+    QDir().mkpath(work);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--libgpod-rewrite"), data + kDatabase, work + QStringLiteral("/libgpod-iTunesDB")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        fail(QStringLiteral("libgpod's rewrite failed"));
+    const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
+    if (times.size() != 2)
+        fail(QStringLiteral("libgpod's rewrite said nothing"));
+    round.gpodParse = times[0].toDouble();
+    round.gpodWrite = times[1].toDouble();
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_update [--rounds N] [--data DIR] [--trace]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 5;
+    QString data = QStringLiteral(TARVEX_BENCH_DATA);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 3 && args[0] == QLatin1String("--libgpod-rewrite"))
+        return libgpodRewriteOnce(args[1], args[2]);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--rounds") && i + 1 < args.size())
+            rounds = args[++i].toInt();
+        else if (args[i] == QLatin1String("--data") && i + 1 < args.size())
+            data = args[++i];
+        else if (args[i] == QLatin1String("--trace"))
+            g_trace = true;
+        else
+            return usage();
+    }
+    if (rounds < 1)
+        return usage();
+
+    if (!QFile::exists(data + kDatabase)) {
+        std::printf("Writing the 50,000-song database with libgpod into %s (bench_read keeps it for later runs)...\n",
+                    qPrintable(data));
+        std::fflush(stdout);
+        if (QProcess::execute(QStringLiteral(TARVEX_BENCH_READ), {QStringLiteral("--generate"), data}) != 0)
+            fail(QStringLiteral("bench_read could not write the database"));
+    }
+    std::printf("Database: %s (%.1f MB); temporary folder: %s\n", qPrintable(data + kDatabase),
+                QFileInfo(data + kDatabase).size() / 1048576.0, qPrintable(QDir::tempPath()));
+
+    QTemporaryDir scratch;
+    QStringList sources;
+    for (int k = 0; k < kSongsPerUpdate; ++k) {
+        const QString path = scratch.filePath(QStringLiteral("pc/song%1.mp3").arg(k));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(kSmallFileBytes, char('a' + k % 26))) != kSmallFileBytes)
+            fail(QStringLiteral("cannot write %1").arg(path));
+        sources.append(path);
+    }
+
+    std::vector<Round> results;
+    std::printf("\nround  remove: whole  re-read  update | add: queue  write  copies (alone)  beyond copies | "
+                "libgpod: parse  write  total\n");
+    for (int r = 0; r <= rounds; ++r) {  // round 0 warms the caches and is not counted
+        Round round;
+        const QString work = scratch.filePath(QStringLiteral("round%1").arg(r));
+        try {
+            libgpodRewrite(data, work, round);
+            removeSongs(data, work, round);
+            addSongs(data, work, sources, round);
+        } catch (const platform::RuntimeFailure &failure) {
+            fail(failure.description());
+        }
+        QDir(work).removeRecursively();
+        const double removeUpdate = round.removeWhole - round.removeReread;
+        const double addBeyond = round.addQueue + round.addWrite - round.addCopies;
+        std::printf("%5s  %13.1f  %7.1f  %6.1f | %10.1f  %5.1f  %6.1f (%5.1f)  %13.1f | %14.1f  %5.1f  %5.1f\n",
+                    r == 0 ? "warm" : qPrintable(QString::number(r)), round.removeWhole, round.removeReread,
+                    removeUpdate, round.addQueue, round.addWrite, round.addCopies, round.separateCopies, addBeyond,
+                    round.gpodParse, round.gpodWrite, round.gpodParse + round.gpodWrite);
+        std::fflush(stdout);
+        if (r > 0)
+            results.push_back(round);
+    }
+
+    std::map<std::string, std::vector<double>> series;
+    for (const Round &round : results) {
+        series["removeWhole"].push_back(round.removeWhole);
+        series["removeReread"].push_back(round.removeReread);
+        series["removeUpdate"].push_back(round.removeWhole - round.removeReread);
+        series["addWhole"].push_back(round.addQueue + round.addWrite);
+        series["addCopies"].push_back(round.addCopies);
+        series["separateCopies"].push_back(round.separateCopies);
+        series["addBeyond"].push_back(round.addQueue + round.addWrite - round.addCopies);
+        series["gpod"].push_back(round.gpodParse + round.gpodWrite);
+        series["gpodParse"].push_back(round.gpodParse);
+        series["gpodWrite"].push_back(round.gpodWrite);
+    }
+    const double gpod = median(series["gpod"]);
+    const auto verdict = [](double ratio) { return ratio <= kGoal ? "met" : "MISSED"; };
+    const double removeRatio = median(series["removeUpdate"]) / gpod;
+    const double addRatio = median(series["addBeyond"]) / gpod;
+    std::printf("\nMedians over %d rounds (ms):\n", rounds);
+    std::printf("  libgpod parse and write:         %8.1f  (parse %.1f, write %.1f)\n", gpod,
+                median(series["gpodParse"]), median(series["gpodWrite"]));
+    std::printf("  removal of %d songs, whole call:  %8.1f  (of which the closing re-read %.1f)\n", kSongsPerUpdate,
+                median(series["removeWhole"]), median(series["removeReread"]));
+    std::printf("  removal without the re-read:     %8.1f  ratio %.4f (goal <= %.2f): %s\n",
+                median(series["removeUpdate"]), removeRatio, kGoal, verdict(removeRatio));
+    std::printf("  addition of %d files, whole:     %8.1f  (song-file copies inside it %.1f; the same copies alone %.1f)\n",
+                kSongsPerUpdate, median(series["addWhole"]), median(series["addCopies"]), median(series["separateCopies"]));
+    std::printf("  addition beyond the copies:      %8.1f  ratio %.4f (goal <= %.2f): %s\n", median(series["addBeyond"]),
+                addRatio, kGoal, verdict(addRatio));
+    return 0;
+}
