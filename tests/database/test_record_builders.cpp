@@ -138,7 +138,8 @@ TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
         QList<dbbuilder::BuiltSong> songs;
         for (int id = 1; id <= 4; ++id)
             songs.append(dbbuilder::sampleSong(id));
-        ipod.writeDatabase(dbbuilder::buildDatabase(songs, c.playlists, GetParam()));
+        const QByteArray before = dbbuilder::buildDatabase(songs, c.playlists, GetParam());
+        ipod.writeDatabase(before);
         clsITunesDB db(ipod.root());
         db.parseDBFile();
         ASSERT_EQ(db.getSong(1).ID, 2);
@@ -148,6 +149,7 @@ TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
 
         const QByteArray file = ipod.readDatabase();
         EXPECT_EQ(dbcheck::layoutProblems(file), QStringList());
+        EXPECT_EQ(testutil::readFile(ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup")), before);
         int playlistSections = 0;
         QByteArray firstSectionBody;
         for (const dbcheck::Section &section : dbcheck::sectionsOf(file)) {
@@ -261,6 +263,7 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
 
     const QByteArray after = ipod.readDatabase();
     EXPECT_EQ(dbcheck::layoutProblems(after), QStringList());
+    EXPECT_EQ(testutil::readFile(ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup")), before);
     // Up to the end of the old songs nothing changes but the file's length (byte 8), the song
     // section's length (byte 112) and the song count (byte 208).
     const auto withoutPatchedFields = [&map](QByteArray bytes) {
