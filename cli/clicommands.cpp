@@ -191,22 +191,28 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
 
 using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStream &, QTextStream &)>;
 
-Command readOnly(void (*print)(clsITunesDB &, QTextStream &))
+struct CommandEntry {
+    Command run;
+    bool takesArguments = true;
+};
+
+CommandEntry readOnly(void (*print)(clsITunesDB &, QTextStream &))
 {
-    return [print](clsITunesDB &db, const QStringList &, QTextStream &out, QTextStream &) {
-        print(db, out);
-        return 0;
-    };
+    return {[print](clsITunesDB &db, const QStringList &, QTextStream &out, QTextStream &) {
+                print(db, out);
+                return 0;
+            },
+            false};
 }
 
-const std::map<QString, Command> &commands()
+const std::map<QString, CommandEntry> &commands()
 {
-    static const std::map<QString, Command> table = {
+    static const std::map<QString, CommandEntry> table = {
         {QStringLiteral("info"), readOnly(printInfo)},
         {QStringLiteral("songs"), readOnly(printSongs)},
         {QStringLiteral("playlists"), readOnly(printPlaylists)},
-        {QStringLiteral("remove"), removeSongs},
-        {QStringLiteral("add"), addSongs},
+        {QStringLiteral("remove"), {removeSongs}},
+        {QStringLiteral("add"), {addSongs}},
     };
     return table;
 }
@@ -229,7 +235,9 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         err << kUsage;
         return 2;
     }
-    const Command &command = commands().at(args.first());
+    const CommandEntry &command = commands().at(args.first());
+    if (!command.takesArguments && args.size() > 1)
+        return usageError(err, QStringLiteral("%1 takes no arguments (options such as --ipod come first).").arg(args.first()));
 
     StreamMessageBox box(err);
     ScopedMessageBox installed(&box);
@@ -239,7 +247,7 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     int result = 1;
     if (readDatabaseAtStartup(db)) {
         try {
-            result = command(db, args.mid(1), out, err);
+            result = command.run(db, args.mid(1), out, err);
         } catch (const platform::RuntimeFailure &failure) {
             // The database could not be read again after an update.
             handleStartupFailure(failure, {});

@@ -32,13 +32,6 @@ bool isPseudoFileSystem(const QString &fsType)
     return kPseudo.contains(fsType);
 }
 
-QString fileSystemName(const QString &fsType)
-{
-    if (fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos") || fsType == QLatin1String("fuse.fusefat"))
-        return QStringLiteral("FAT32");
-    return fsType;
-}
-
 bool isBelow(const QString &path, const QString &folder)
 {
     return path.startsWith(folder + QLatin1Char('/'));
@@ -97,6 +90,13 @@ struct statvfs queryOrThrow(const QString &path)
 }
 
 }  // namespace
+
+QString fileSystemName(const QString &fsType)
+{
+    if (fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos") || fsType == QLatin1String("fuse.fusefat"))
+        return QStringLiteral("FAT32");
+    return fsType;
+}
 
 QList<DriveInfo> listDrives(const QList<MountEntry> &mounts, const QString &sysBlock)
 {

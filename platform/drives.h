@@ -22,6 +22,9 @@ struct DriveInfo {
 // it is mounted below /media or /run/media.
 QList<DriveInfo> listDrives(const QList<MountEntry> &mounts, const QString &sysBlock = QStringLiteral("/sys/block"));
 
+// The name a drive list gives a mount's file system type: "FAT32" for vfat, msdos and fuse.fusefat.
+QString fileSystemName(const QString &fsType);
+
 // Total size and free space, in bytes, of the file system holding `path` (statvfs).
 // Throws RuntimeFailure when the query fails. A file system that reports no sizes gives 0.
 qint64 totalSizeOf(const QString &path);

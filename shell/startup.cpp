@@ -39,8 +39,15 @@ bool readDatabaseAtStartup(clsITunesDB &db)
         return true;
     } catch (const platform::RuntimeFailure &failure) {
         QList<platform::DriveInfo> drives;
-        if (failure.number() == platform::ErrorNumber::PathNotFound)
-            drives = platform::listDrives(platform::readMountTable());
+        if (failure.number() == platform::ErrorNumber::PathNotFound) {
+            // Only FAT file systems can be an iPod's; the others are never touched, so a network
+            // mount that hangs cannot hold up the search.
+            QList<platform::MountEntry> fatMounts = platform::readMountTable();
+            fatMounts.removeIf([](const platform::MountEntry &mount) {
+                return platform::fileSystemName(mount.fsType).compare(QLatin1String("FAT32"), Qt::CaseInsensitive) != 0;
+            });
+            drives = platform::listDrives(fatMounts);
+        }
         handleStartupFailure(failure, drives);
         return false;
     }

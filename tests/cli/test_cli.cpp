@@ -436,6 +436,7 @@ TEST(CliUpdates, refusedUpdatesChangeNothing)
         {{QStringLiteral("add")}},
         {{QStringLiteral("add"), QStringLiteral("/no/such/file.mp3")}},
         {{QStringLiteral("add"), QStringLiteral("--track"), QStringLiteral("x"), QStringLiteral("/etc/hostname")}},
+        {{QStringLiteral("songs"), QStringLiteral("--ipod"), QStringLiteral("/elsewhere")}},
     };
     for (const auto &c : usage) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
