@@ -1,6 +1,7 @@
 #include "database/clsITunesDB.h"
 
 #include "database/databasereader.h"
+#include "database/databasetransaction.h"
 #include "platform/binaryfile.h"
 #include "platform/drives.h"
 #include "platform/fileops.h"
@@ -46,6 +47,8 @@ void clsITunesDB::parseDBFile()
     m_updateAllowed = true;
     m_blankSong = clsSong();
 
+    DatabaseTransaction::finishInterruptedSwap(
+        databasePath(), resolveOrFail(m_root, kDatabaseIPodPath + DatabaseTransaction::kStagedSuffix));
     {
         platform::BinaryFile file(databasePath(), platform::BinaryFile::Mode::Read);
         DatabaseReader(*this, file).read();

@@ -30,7 +30,7 @@ void renameQuietly(const QString &from, const QString &to)
 DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QString &backupPath)
     : m_databasePath(databasePath),
       m_backupPath(backupPath),
-      m_stagedPath(databasePath + QStringLiteral(".tarvex-new")),
+      m_stagedPath(databasePath + kStagedSuffix),
       m_asidePath(backupPath + QStringLiteral(".tarvex-old")),
       m_temporary(QDir::tempPath() + QStringLiteral("/tarvex-itunesdb-XXXXXX"))
 {
@@ -77,6 +77,14 @@ void DatabaseTransaction::commit()
     // A side file that cannot go now is replaced by the next update's.
     if (hadBackup)
         removeQuietly(m_asidePath);
+}
+
+void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, const QString &stagedPath)
+{
+    // The staged file only ever has its name once it is complete and flushed (copyFile renames it
+    // into place), so it is the new database.
+    if (!platform::fileExists(databasePath) && platform::fileExists(stagedPath))
+        platform::renameFile(stagedPath, databasePath);
 }
 
 void DatabaseTransaction::rollBack()

@@ -30,6 +30,12 @@ public:
     // Puts the new database in place; the previous one becomes the backup. Throws RuntimeFailure.
     void commit();
 
+    // Completes a swap that was cut off (a pulled cable, a crash) after the database had become the
+    // backup and before the new one, complete beside it, took its name. `stagedPath` is where
+    // commit() leaves the new database: databasePath + kStagedSuffix.
+    static void finishInterruptedSwap(const QString &databasePath, const QString &stagedPath);
+    static inline const QString kStagedSuffix = QStringLiteral(".tarvex-new");
+
 private:
     void rollBack();
 

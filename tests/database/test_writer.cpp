@@ -321,3 +321,25 @@ TEST(Writer, songFileOutsideTheIPodIsNeverDeleted)
     EXPECT_TRUE(lines.value(0).endsWith(QStringLiteral("(file not deleted: it lies outside the iPod)")));
     EXPECT_EQ(db.nbrIPodSongs, 1);
 }
+
+TEST(Writer, swapCutOffBetweenTheRenamesIsFinishedByTheNextRead)
+{
+    Fixture f(Source::Old12);
+    const QByteArray old = f.ipod.readDatabase();
+    QList<qint32> selection{2};
+    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    const QByteArray updated = f.ipod.readDatabase();
+
+    // The state a pulled cable leaves between "database -> backup" and "new -> database".
+    const QString database = f.ipod.databasePath();
+    ASSERT_TRUE(QFile::remove(f.backupPath()));
+    ASSERT_TRUE(QFile::rename(database, database + QStringLiteral(".tarvex-new")));
+    testutil::writeFile(f.backupPath(), old);
+
+    clsITunesDB again(f.ipod.root());
+    again.parseDBFile();
+    EXPECT_EQ(f.ipod.readDatabase(), updated);
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral(".tarvex-new")));
+    EXPECT_EQ(testutil::readFile(f.backupPath()), old);
+    EXPECT_EQ(again.nbrIPodSongs, 11);
+}
