@@ -4,13 +4,13 @@
 #include "platform/ipodpath.h"
 #include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbbuilder.h"
+#include "tests/support/dbcheck.h"
 #include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -18,42 +18,26 @@
 
 namespace {
 
-quint32 u32(const QByteArray &bytes, qint64 at) { return qFromLittleEndian<quint32>(bytes.constData() + at); }
-
-struct Walked {
-    QList<qint32> sectionTypes;
-    qint64 songCountStated = -1;
-    qint64 songRecords = 0;
-};
-
-// Walks the file by its own lengths and checks that every length and count in the headers is true.
-Walked walkAndCheck(const QByteArray &bytes)
+QList<qint32> sectionTypes(const QByteArray &bytes)
 {
-    Walked walked;
-    EXPECT_EQ(bytes.left(4), QByteArray("mhbd"));
-    EXPECT_EQ(u32(bytes, 8), quint32(bytes.size())) << "database header's total length";
-    qint64 at = u32(bytes, 4);
-    while (at < bytes.size()) {
-        EXPECT_EQ(bytes.mid(at, 4), QByteArray("mhsd"));
-        const qint64 length = u32(bytes, at + 8);
-        const qint32 type = qint32(u32(bytes, at + 12));
-        walked.sectionTypes.append(type);
-        if (type == 1) {
-            const qint64 list = at + u32(bytes, at + 4);
-            walked.songCountStated = u32(bytes, list + 8);
-            for (qint64 song = list + u32(bytes, list + 4); song < at + length; song += u32(bytes, song + 8)) {
-                EXPECT_EQ(bytes.mid(song, 4), QByteArray("mhit"));
-                ++walked.songRecords;
-            }
-        }
-        if (length <= 0)
-            break;
-        at += length;
-    }
-    EXPECT_EQ(at, bytes.size()) << "sections end where the file ends";
-    EXPECT_EQ(u32(bytes, 20), quint32(walked.sectionTypes.size())) << "database header's section count";
-    EXPECT_EQ(walked.songCountStated, walked.songRecords);
-    return walked;
+    QList<qint32> types;
+    for (const dbcheck::Section &section : dbcheck::sectionsOf(bytes))
+        types.append(section.type);
+    return types;
+}
+
+// Every length and count in the new file's headers is true.
+void expectSoundLayout(const QByteArray &bytes)
+{
+    const QStringList problems = dbcheck::layoutProblems(bytes);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+}
+
+// What our reader and libgpod see must agree, song for song and playlist for playlist.
+void expectPeerAgrees(clsITunesDB &db, const QString &root)
+{
+    const QStringList disagreements = dbcheck::peerDisagreements(db, root);
+    EXPECT_TRUE(disagreements.isEmpty()) << disagreements.join(QLatin1Char('\n')).toStdString();
 }
 
 QList<quint32> idsOf(clsITunesDB &db, const QList<qint32> &indices)
@@ -62,36 +46,6 @@ QList<quint32> idsOf(clsITunesDB &db, const QList<qint32> &indices)
     for (qint32 index : indices)
         ids.append(quint32(db.getSong(index).ID));
     return ids;
-}
-
-// What our reader and libgpod see must agree, song for song and playlist for playlist.
-void expectPeerAgrees(clsITunesDB &db, const QString &root)
-{
-    QString error;
-    const auto peer = gpodpeer::readDatabase(root, &error);
-    ASSERT_TRUE(peer) << error.toStdString();
-    ASSERT_EQ(peer->songs.size(), db.nbrIPodSongs);
-    for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
-        EXPECT_EQ(peer->songs[i].id, quint32(db.getSong(i).ID));
-        EXPECT_EQ(peer->songs[i].title, db.getSong(i).Title);
-        EXPECT_EQ(QString(peer->songs[i].ipodPath).replace(QLatin1Char(':'), QLatin1Char('\\')), db.getSong(i).filename);
-    }
-    QList<gpodpeer::PeerPlaylist> own;
-    for (const gpodpeer::PeerPlaylist &playlist : peer->playlists) {
-        if (playlist.master)
-            EXPECT_EQ(playlist.songIds, idsOf(db, db.getPlaylist(0).songs));
-        else
-            own.append(playlist);
-    }
-    ASSERT_EQ(own.size() + 2, db.nbrIPodPlaylists);
-    for (qsizetype k = 0; k < own.size(); ++k) {
-        EXPECT_EQ(own[k].name, db.getPlaylist(qint32(k + 2)).Title);
-        QList<quint32> expected = idsOf(db, db.getPlaylist(qint32(k + 2)).songs);
-        QList<quint32> seen = own[k].songIds;
-        std::sort(expected.begin(), expected.end());
-        std::sort(seen.begin(), seen.end());
-        EXPECT_EQ(seen, expected) << own[k].name.toStdString();
-    }
 }
 
 enum class Source { Old12, Old13, Libgpod };
@@ -157,7 +111,8 @@ TEST_P(WriterSources, removesFirstLastAdjacentAndRepeatedSongs)
 {
     Fixture f(GetParam());
     const QByteArray before = f.ipod.readDatabase();
-    const QList<qint32> sectionsBefore = walkAndCheck(before).sectionTypes;
+    expectSoundLayout(before);
+    const QList<qint32> sectionsBefore = sectionTypes(before);
     const qint32 last = f.db.nbrIPodSongs - 1;
     QList<qint32> selection{last, 0, 4, 5, 4, 6};  // unordered, 4 twice, 4-5-6 adjacent
     QSet<quint32> removedIDs;
@@ -200,7 +155,8 @@ TEST_P(WriterSources, removesFirstLastAdjacentAndRepeatedSongs)
     EXPECT_TRUE(f.db.isUpdateAllowed()) << f.db.updateDisallowedReason().toStdString();
 
     const QByteArray after = f.ipod.readDatabase();
-    EXPECT_EQ(walkAndCheck(after).sectionTypes, sectionsBefore);
+    expectSoundLayout(after);
+    EXPECT_EQ(sectionTypes(after), sectionsBefore);
     EXPECT_EQ(testutil::readFile(f.backupPath()), before);
     for (const QString &file : std::as_const(removedFiles))
         EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
@@ -256,7 +212,7 @@ TEST_P(WriterSources, addsSongsBehindTheOldOnes)
     QList<qint32> master = f.db.getPlaylist(0).songs;
     EXPECT_EQ(master.size(), songsBefore + 2);
     EXPECT_EQ(testutil::readFile(f.backupPath()), before);
-    walkAndCheck(f.ipod.readDatabase());
+    expectSoundLayout(f.ipod.readDatabase());
     EXPECT_TRUE(f.leftovers().isEmpty());
     expectPeerAgrees(f.db, f.ipod.root());
 }
@@ -273,8 +229,8 @@ TEST(Writer, podcastsLoseRemovedSongsAndOnTheGoFollows)
     const clsPlaylist &podcasts = f.db.getPlaylist(3);
     ASSERT_EQ(podcasts.Title, QStringLiteral("Podcasts"));
     EXPECT_EQ(idsOf(f.db, podcasts.songs), (QList<quint32>{3, 9}));
-    EXPECT_EQ(u32(podcasts.dataBuffer, 16), 2u);
-    EXPECT_EQ(u32(podcasts.dataBuffer, 8), quint32(podcasts.dataBuffer.size()));
+    EXPECT_EQ(dbcheck::u32(podcasts.dataBuffer, 16), 2u);
+    EXPECT_EQ(dbcheck::u32(podcasts.dataBuffer, 8), quint32(podcasts.dataBuffer.size()));
     // On-The-Go held positions 5, 2, 11: 11 was removed, 5 moves down to 4, 2 stays.
     EXPECT_EQ(f.db.getPlaylist(1).songs, (QList<qint32>{4, 2}));
     EXPECT_EQ(idsOf(f.db, f.db.getPlaylist(2).songs), (QList<quint32>{2, 3}));
