@@ -102,7 +102,8 @@ int main(int argc, char **argv)
 
     window.activateSearch(true);
     QLineEdit *title = window.searchBox(0);
-    const QString word = QStringLiteral("love");
+    // Every prefix of "plan" matches thousands of titles ("Plain Title", "Ça plane pour moi").
+    const QString word = QStringLiteral("plan");
     for (QChar letter : word) {
         const double ms = timeOf([&] { QTest::keyClicks(title, QString(letter)); });
         const QByteArray what = QStringLiteral("Search keystroke '%1' (%2 rows)")
