@@ -101,6 +101,7 @@ int main(int argc, char **argv)
     report("Open <All Songs> (median of 3)", median(opens), readMs, 1.0);
 
     window.activateSearch(true);
+    QCoreApplication::processEvents();  // the panel's own layout and paint are not a keystroke's
     QLineEdit *title = window.searchBox(0);
     // Every prefix of "plan" matches thousands of titles ("Plain Title", "Ça plane pour moi").
     const QString word = QStringLiteral("plan");

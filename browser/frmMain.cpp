@@ -458,7 +458,7 @@ void frmMain::displayPlaylistSongs(qint32 index)
     sortDirection.clear();
 
     // The filter is read once for the whole list; the boxes cannot change while it is built.
-    m_filter = currentFilter();
+    m_filter = SearchMatcher(currentFilter());
     const QList<qint32> songs = iTunesDB->getPlaylist(index).songs;
     m_model->startRows(MusicListModel::Content::Songs);
     for (qint32 song : songs)

@@ -143,7 +143,7 @@ private:
     bool m_busy = false;
     bool m_applyingWidths = false;
     QPointer<QWidget> m_splash;
-    SearchFilter m_filter;
+    SearchMatcher m_filter;
 
     MusicListModel *m_model;
     QStackedWidget *m_stack = nullptr;

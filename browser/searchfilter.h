@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringMatcher>
+
+#include <array>
+#include <optional>
 
 struct clsSong;
 
@@ -14,4 +18,19 @@ struct SearchFilter {
 
     bool isEmpty() const;
     bool passes(const clsSong &song) const;
+};
+
+// A filter made ready for a whole list: which boxes take part is decided once, and each box's
+// text is searched for with a prepared matcher rather than anew for every song.
+class SearchMatcher {
+public:
+    explicit SearchMatcher(const SearchFilter &filter = {});
+    bool passes(const clsSong &song) const;
+
+private:
+    struct Box {
+        QString text;
+        QStringMatcher matcher;  // prepared for texts of two characters and more
+    };
+    std::array<std::optional<Box>, 4> m_boxes;  // Title, Artist, Album, Genre
 };
