@@ -153,10 +153,10 @@ void frmMain::buildViews()
     m_list->setIconSize(QSize(16, 16));
     m_list->setSpacing(2);
 
+    // These two modes only ever show the playlists, so each label may take the room it needs.
     for (QListView *view : {m_icons, m_list}) {
         view->setMovement(QListView::Static);
         view->setResizeMode(QListView::Adjust);
-        view->setUniformItemSizes(true);
     }
     for (QAbstractItemView *view : std::initializer_list<QAbstractItemView *>{m_details, m_icons, m_list}) {
         view->setModel(m_model);
