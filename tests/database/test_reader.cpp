@@ -35,16 +35,6 @@ QList<BuiltSong> threeSongs()
     return songs;
 }
 
-const char *layoutName(Layout layout)
-{
-    switch (layout) {
-    case Layout::Old12: return "Old12";
-    case Layout::Old13: return "Old13";
-    case Layout::Modern: return "Modern";
-    }
-    return "?";
-}
-
 }  // namespace
 
 class ReaderLayouts : public ::testing::TestWithParam<Layout> {};
@@ -52,7 +42,7 @@ class ReaderLayouts : public ::testing::TestWithParam<Layout> {};
 TEST_P(ReaderLayouts, readsSongsPlaylistsAndPositions)
 {
     const Layout layout = GetParam();
-    SCOPED_TRACE(layoutName(layout));
+    SCOPED_TRACE(dbbuilder::layoutName(layout));
     const QList<BuiltSong> songs = threeSongs();
     const QList<BuiltPlaylist> playlists{{QStringLiteral("Mix"), {12, 10}}, {QStringLiteral("Twice"), {11, 11}},
                                          {QStringLiteral("Empty"), {}}};

@@ -61,16 +61,6 @@ QByteArray textRecord(const QString &text, quint32 type)
         .u32(24, 1).u32(28, quint32(2 * text.size())).utf16(40, text);
 }
 
-const char *layoutName(Layout layout)
-{
-    switch (layout) {
-    case Layout::Old12: return "Old12";
-    case Layout::Old13: return "Old13";
-    case Layout::Modern: return "Modern";
-    }
-    return "?";
-}
-
 }  // namespace
 
 TEST(RecordBuilders, everyRecordByteForByte)
@@ -121,7 +111,7 @@ class PlaylistSectionLayout : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
 {
-    SCOPED_TRACE(layoutName(GetParam()));
+    SCOPED_TRACE(dbbuilder::layoutName(GetParam()));
     const QString longTitle = QStringLiteral("L").repeated(200);
     const struct {
         const char *name;
@@ -222,7 +212,7 @@ TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PlaylistSectionLayout, ::testing::Values(Layout::Old12, Layout::Old13, Layout::Modern),
-                         [](const ::testing::TestParamInfo<Layout> &param) { return std::string(layoutName(param.param)); });
+                         [](const ::testing::TestParamInfo<Layout> &param) { return std::string(dbbuilder::layoutName(param.param)); });
 
 // Songs added to an old-layout database: their records, where their files go, the header patches.
 TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)

@@ -311,4 +311,14 @@ BuiltSong sampleSong(qint32 id)
     return song;
 }
 
+const char *layoutName(Layout layout)
+{
+    switch (layout) {
+    case Layout::Old12: return "Old12";
+    case Layout::Old13: return "Old13";
+    case Layout::Modern: return "Modern";
+    }
+    return "?";
+}
+
 }  // namespace dbbuilder

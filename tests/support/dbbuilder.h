@@ -47,6 +47,9 @@ enum class Layout {
     Modern,  // 244-byte header, version 0x30; sections 1, 3, 2, 4, 8, 6, 10, 5 as current writers
 };
 
+// "Old12", "Old13", "Modern": for test names and traces.
+const char *layoutName(Layout layout);
+
 // Where the type-3 (podcast) section goes.
 enum class PodcastSection { ByLayout, None, BeforePlaylists, AfterPlaylists };
 
