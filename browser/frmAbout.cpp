@@ -1,6 +1,6 @@
 #include "browser/frmAbout.h"
 
-#include "browser/twips.h"
+#include "platform/qt/twips.h"
 #include "shell/productinfo.h"
 
 #include <QPainter>

@@ -5,8 +5,9 @@
 #include "browser/pictures.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
-#include "browser/twips.h"
+#include "platform/qt/twips.h"
 #include "database/clsITunesDB.h"
+#include "database/updateguard.h"
 #include "platform/desktop.h"
 #include "platform/drives.h"
 #include "platform/ipodpath.h"
@@ -459,9 +460,8 @@ void frmMain::displayPlaylistSongs(qint32 index)
 
     // The filter is read once for the whole list; the boxes cannot change while it is built.
     m_filter = SearchMatcher(currentFilter());
-    const QList<qint32> songs = iTunesDB->getPlaylist(index).songs;
     m_model->startRows(MusicListModel::Content::Songs);
-    for (qint32 song : songs)
+    for (qint32 song : playlist.songs)
         addSongRow(iTunesDB->getSong(song));
     m_model->finishRows();
 
@@ -905,16 +905,8 @@ void frmMain::runDeleteCommand()
 {
     if (!iTunesDB)
         return;
-    if (!iTunesDB->isUpdateAllowed()) {
-        platform::showMessage(MessageIcon::Warning, iTunesDB->getUpdateDisallowedMessage());
-        return;
-    }
-    if (iTunesDB->isIPodShuffle) {
-        platform::showMessage(MessageIcon::Information,
-                              QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
-        return;
-    }
-    deleteSelectedSongs();
+    if (passesUpdateGuard(*iTunesDB, UpdateCommand::Delete))
+        deleteSelectedSongs();
 }
 
 void frmMain::deleteSelectedSongs()

@@ -1,6 +1,6 @@
 #include "browser/frmMessage.h"
 
-#include "browser/twips.h"
+#include "platform/qt/twips.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -2,7 +2,6 @@
 
 #include "database/clsITunesDB.h"
 #include "shell/modMain.h"
-#include "shell/rounding.h"
 
 QList<qint32> songsOfPlaylists(clsITunesDB &db, const QList<qint32> &playlists)
 {
@@ -26,20 +25,9 @@ StatusPanels playlistStatus(clsITunesDB &db, const QList<qint32> &selectedPlayli
             QStringLiteral("Play time: ") + formatHMS(seconds), QStringLiteral("Size: %1MB").arg(megabytes)};
 }
 
-qint64 sumSongMegabytes(clsITunesDB &db, const QList<qint32> &songs)
-{
-    double total = 0;
-    for (qint32 index : songs)
-        total = roundHalfEven(total + static_cast<double>(db.getSong(index).filesize));
-    return static_cast<qint64>(total);
-}
-
 StatusPanels songStatus(clsITunesDB &db, qint64 rowCount, const QList<qint32> &selectedSongs)
 {
-    qint64 seconds = 0;
-    for (qint32 index : selectedSongs)
-        seconds += db.getSong(index).length;
     return {QStringLiteral("%1 songs").arg(rowCount), QStringLiteral("Selected: %1 songs").arg(selectedSongs.size()),
-            QStringLiteral("Play time: ") + formatHMS(seconds),
-            QStringLiteral("Size: %1MB").arg(sumSongMegabytes(db, selectedSongs))};
+            QStringLiteral("Play time: ") + formatHMS(db.sumSongLength(selectedSongs)),
+            QStringLiteral("Size: %1MB").arg(db.sumSongFileSize(selectedSongs))};
 }

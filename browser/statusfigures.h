@@ -19,5 +19,3 @@ StatusPanels playlistStatus(clsITunesDB &db, const QList<qint32> &selectedPlayli
 // Song view: `rowCount` rows are shown; the size is brought to whole megabytes after every song.
 StatusPanels songStatus(clsITunesDB &db, qint64 rowCount, const QList<qint32> &selectedSongs);
 
-// Whole megabytes of the songs, the total rounded (half to even) after each song is added.
-qint64 sumSongMegabytes(clsITunesDB &db, const QList<qint32> &songs);

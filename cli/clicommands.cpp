@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 
 #include "database/clsITunesDB.h"
+#include "database/updateguard.h"
 #include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 #include "shell/modMain.h"
@@ -93,20 +94,6 @@ void printPlaylists(clsITunesDB &db, QTextStream &out)
     }
 }
 
-// The update guard: a database that did not read as expected, or an iPod Shuffle, is not changed.
-bool updateRefused(clsITunesDB &db, const QString &shuffleMessage)
-{
-    if (!db.isUpdateAllowed()) {
-        platform::showMessage(platform::MessageIcon::Warning, db.getUpdateDisallowedMessage());
-        return true;
-    }
-    if (db.isIPodShuffle) {
-        platform::showMessage(platform::MessageIcon::Information, shuffleMessage);
-        return true;
-    }
-    return false;
-}
-
 int usageError(QTextStream &err, const QString &what)
 {
     err << what << '\n' << kUsage;
@@ -125,7 +112,7 @@ int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
     }
     if (indices.isEmpty())
         return usageError(err, QStringLiteral("Name the songs to remove by their indices."));
-    if (updateRefused(db, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!")))
+    if (!passesUpdateGuard(db, UpdateCommand::Delete))
         return 1;
     QObject::connect(&db, &clsITunesDB::songDeleted, [&out](const QString &line) { out << line << Qt::endl; });
     return db.removeSongsFromIPod(indices) ? 0 : 1;
@@ -170,7 +157,7 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         if (!QFileInfo(file).isFile())
             return usageError(err, QStringLiteral("No such file: %1").arg(file));
     }
-    if (updateRefused(db, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!")))
+    if (!passesUpdateGuard(db, UpdateCommand::ToIPod))
         return 1;
 
     for (const QString &file : std::as_const(files)) {

@@ -2,6 +2,7 @@
 
 #include "database/databasereader.h"
 #include "database/databasetransaction.h"
+#include "database/onthego.h"
 #include "platform/binaryfile.h"
 #include "platform/drives.h"
 #include "platform/fileops.h"
@@ -18,14 +19,6 @@ const QString kOnTheGoIPodPath = QStringLiteral("iPod_Control/iTunes/OTGPlaylist
 // Drives below this many bytes are taken for an iPod Shuffle (a decimal threshold).
 constexpr qint64 kShuffleLimit = 5'000'000'000LL;
 
-QString resolveOrFail(const QString &root, const QString &ipodPath)
-{
-    const auto resolved = platform::resolveIPodPath(root, ipodPath);
-    if (!resolved)
-        throw platform::RuntimeFailure(platform::ErrorNumber::PathNotFound, QStringLiteral("Path not found: ") + ipodPath);
-    return *resolved;
-}
-
 }  // namespace
 
 bool takenForIPodShuffle(qint64 totalSize)
@@ -38,19 +31,28 @@ clsITunesDB::clsITunesDB(const QString &ipodRoot, QObject *parent) : QObject(par
 
 clsITunesDB::~clsITunesDB() = default;
 
-QString clsITunesDB::databasePath() const { return resolveOrFail(m_root, kDatabaseIPodPath); }
+QString clsITunesDB::pathOnIPod(const QString &ipodPath) const
+{
+    const auto resolved = platform::resolveIPodPath(m_root, ipodPath);
+    if (!resolved)
+        throw platform::RuntimeFailure(platform::ErrorNumber::PathNotFound,
+                                       QStringLiteral("The path %1 leaves the iPod.").arg(ipodPath));
+    return *resolved;
+}
 
-QString clsITunesDB::onTheGoPath() const { return resolveOrFail(m_root, kOnTheGoIPodPath); }
+QString clsITunesDB::databasePath() const { return pathOnIPod(kDatabaseIPodPath); }
+
+QString clsITunesDB::onTheGoPath() const { return pathOnIPod(kOnTheGoIPodPath); }
 
 void clsITunesDB::parseDBFile()
 {
     m_updateAllowed = true;
     m_blankSong = clsSong();
 
-    DatabaseTransaction::finishInterruptedSwap(
-        databasePath(), resolveOrFail(m_root, kDatabaseIPodPath + DatabaseTransaction::kStagedSuffix));
+    const QString database = databasePath();
+    DatabaseTransaction::finishInterruptedSwap(database, pathOnIPod(kDatabaseIPodPath + DatabaseTransaction::kStagedSuffix));
     {
-        platform::BinaryFile file(databasePath(), platform::BinaryFile::Mode::Read);
+        platform::BinaryFile file(database, platform::BinaryFile::Mode::Read);
         DatabaseReader(*this, file).read();
     }
     readOnTheGoPlaylist();
@@ -114,17 +116,26 @@ bool clsITunesDB::isDatabaseUnchanged() const
     }
 }
 
+qint64 clsITunesDB::sumSongLength(const QList<qint32> &songs)
+{
+    qint64 total = 0;
+    for (qint32 index : songs)
+        total += getSong(index).length;
+    return total;
+}
+
+qint64 clsITunesDB::sumSongFileSize(const QList<qint32> &songs)
+{
+    double total = 0;
+    for (qint32 index : songs)
+        total = roundHalfEven(total + static_cast<double>(getSong(index).filesize));
+    return static_cast<qint64>(total);
+}
+
 void clsITunesDB::setPlaylistTotals(clsPlaylist &playlist)
 {
-    qint64 totalLength = 0;
-    double totalSize = 0;
-    for (qint32 index : playlist.songs) {
-        const clsSong &song = getSong(index);
-        totalLength += song.length;
-        totalSize = roundHalfEven(totalSize + song.filesize);
-    }
-    playlist.totalLength = static_cast<qint32>(totalLength);
-    playlist.totalFileSize = static_cast<qint32>(totalSize);
+    playlist.totalLength = static_cast<qint32>(sumSongLength(playlist.songs));
+    playlist.totalFileSize = static_cast<qint32>(sumSongFileSize(playlist.songs));
 }
 
 void clsITunesDB::readOnTheGoPlaylist()
@@ -134,14 +145,7 @@ void clsITunesDB::readOnTheGoPlaylist()
     const QString path = onTheGoPath();
     if (platform::fileExists(path)) {
         platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
-        const qint64 count = file.readU32(12);
-        if (count > (file.length() - 20) / 4)
-            throw platform::RuntimeFailure(platform::ErrorNumber::InvalidFileFormat,
-                                           QStringLiteral("The On-The-Go list %1 names %2 entries, more than the file holds.")
-                                               .arg(path)
-                                               .arg(count));
-        for (qint64 k = 0; k < count; ++k) {
-            const quint32 position = file.readU32(20 + 4 * k);
+        for (const quint32 position : readOnTheGoEntries(file)) {
             if (position < static_cast<quint32>(nbrIPodSongs))
                 onTheGo.songs.append(static_cast<qint32>(position));
         }

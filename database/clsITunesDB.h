@@ -55,6 +55,11 @@ public:
     // The first slot whose song has `ID`; -1 when none has it.
     qint32 findSongIndexByID(qint32 ID) const;
 
+    // Totals of a list of songs (a song listed twice counts twice): the play time in seconds, and
+    // the size in whole megabytes, the running sum rounded after each song (halves to even).
+    qint64 sumSongLength(const QList<qint32> &songs);
+    qint64 sumSongFileSize(const QList<qint32> &songs);
+
     bool isUpdateAllowed() const { return m_updateAllowed; }
     QString getUpdateDisallowedMessage() const;
     QString updateDisallowedReason() const { return m_updateDisallowedReason; }
@@ -111,6 +116,9 @@ private:
     // Forgets the songs queued in memory (their table slots and master playlist entries).
     void dropQueuedSongs();
 
+    // The real path of an iPod path below this iPod's root; throws RuntimeFailure for one that
+    // would leave it.
+    QString pathOnIPod(const QString &ipodPath) const;
     void disallowUpdates(const QString &reason);
     void readOnTheGoPlaylist();
     void setPlaylistTotals(clsPlaylist &playlist);

@@ -30,16 +30,6 @@ constexpr qsizetype kMostSharedTexts = 4096;
 
 quint32 u32At(const char *bytes, int at) { return qFromLittleEndian<quint32>(bytes + at); }
 
-// Chunk tags are ASCII letters, compared without regard to case.
-bool sameTag(const char *bytes, const char tag[4])
-{
-    if (std::memcmp(bytes, tag, 4) == 0)  // files write them as we name them, in lower case
-        return true;
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(bytes[0]) == lower(tag[0]) && lower(bytes[1]) == lower(tag[1]) && lower(bytes[2]) == lower(tag[2])
-        && lower(bytes[3]) == lower(tag[3]);
-}
-
 // Artist, album, genre, file type and comment repeat from song to song; titles and locations do not.
 bool isSharedStringType(qint32 type)
 {
@@ -360,7 +350,7 @@ DatabaseReader::Chunk DatabaseReader::chunkAt(qint64 offset, const char tag[4], 
     if (offset < 0 || offset + 12 > end)
         fail(offset, QStringLiteral("a %1 entry runs past its container").arg(QLatin1String(tag, 4)));
     const char *bytes = m_file.peek(offset, 12);
-    if (!sameTag(bytes, tag))
+    if (!platform::sameTag(bytes, tag))
         fail(offset, QStringLiteral("expected a %1 entry").arg(QLatin1String(tag, 4)));
     Chunk chunk;
     chunk.offset = offset;

@@ -44,15 +44,6 @@ void appendBlock(BinaryFile &old, BinaryFile &out, qint64 from, qint64 count)
     copyFileBlock(old, out, from + 1, out.length() + 1, count);
 }
 
-QString resolveOnIPod(const QString &root, const QString &ipodPath)
-{
-    const auto resolved = platform::resolveIPodPath(root, ipodPath);
-    if (!resolved)
-        throw platform::RuntimeFailure(platform::ErrorNumber::PathNotFound,
-                                       QStringLiteral("The path %1 leaves the iPod.").arg(ipodPath));
-    return *resolved;
-}
-
 }  // namespace
 
 void clsITunesDB::sortSongList(QList<qint32> &songList)
@@ -120,8 +111,7 @@ void clsITunesDB::addSongToWriteList(const clsSong &song)
                                         static_cast<qint64>(roundHalfEven(song.filesize)), song.length, song.trackNbr,
                                         song.bitrate);
     m_newSongRecords += strings;
-    m_importFiles.append({song.filename, resolveOnIPod(m_root, QStringLiteral("ipod_control/Music/") + folder
-                                                                   + QLatin1Char('/') + fileName)});
+    m_importFiles.append({song.filename, pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + fileName)});
 
     // The new song's place in memory: the rebuilt master playlist lists it by this slot.
     clsSong placeholder;
@@ -167,7 +157,7 @@ bool clsITunesDB::writeChangesToFile()
     const QList<clsImportFile> importFiles = std::exchange(m_importFiles, {});
     try {
         const QString databaseFile = databasePath();
-        DatabaseTransaction transaction(databaseFile, resolveOnIPod(m_root, kBackupIPodPath));
+        DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
         {
             BinaryFile old(databaseFile, BinaryFile::Mode::Read);
             assembleDatabase(old, transaction.newDatabase(), m_totalSongCount,
@@ -240,7 +230,7 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
 
     try {
         const QString databaseFile = databasePath();
-        DatabaseTransaction transaction(databaseFile, resolveOnIPod(m_root, kBackupIPodPath));
+        DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
         BinaryFile old(databaseFile, BinaryFile::Mode::Read);
         const qint64 firstRecord = m_songTable[static_cast<size_t>(songList.first())].iTunesDBOffset - 1;
         assembleDatabase(old, transaction.newDatabase(), nbrIPodSongs - static_cast<qint32>(songList.size()),

@@ -15,6 +15,21 @@ constexpr qint64 kEntriesOffset = 20;
 
 }  // namespace
 
+QList<quint32> readOnTheGoEntries(platform::BinaryFile &file)
+{
+    const qint64 count = file.readU32(kCountOffset);
+    if (count > (file.length() - kEntriesOffset) / 4)
+        throw platform::RuntimeFailure(platform::ErrorNumber::InvalidFileFormat,
+                                       QStringLiteral("The On-The-Go list %1 names %2 entries, more than the file holds.")
+                                           .arg(file.path())
+                                           .arg(count));
+    QList<quint32> entries;
+    entries.reserve(count);
+    for (qint64 k = 0; k < count; ++k)
+        entries.append(file.readU32(kEntriesOffset + 4 * k));
+    return entries;
+}
+
 void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
 {
     if (removed.isEmpty() || !platform::fileExists(path))
@@ -23,10 +38,8 @@ void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
     QList<quint32> entries;
     {
         platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
-        const qint64 count = std::min<qint64>(file.readU32(kCountOffset), (file.length() - kEntriesOffset) / 4);
         header = file.read(0, kEntriesOffset);
-        for (qint64 k = 0; k < count; ++k)
-            entries.append(file.readU32(kEntriesOffset + 4 * k));
+        entries = readOnTheGoEntries(file);
     }
 
     QList<quint32> kept;

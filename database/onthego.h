@@ -3,6 +3,14 @@
 #include <QList>
 #include <QString>
 
+namespace platform {
+class BinaryFile;
+}
+
+// The entries of an On-The-Go file: song positions (0-based, file order). Throws RuntimeFailure
+// when the count names more entries than the file holds.
+QList<quint32> readOnTheGoEntries(platform::BinaryFile &file);
+
 // After songs were removed from the song list, rewrites the On-The-Go file at `path` so that each
 // entry still names the same song (positions behind a removed song move down) and entries of
 // removed songs are dropped. `removed` holds the removed positions, ascending. The header bytes

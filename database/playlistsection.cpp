@@ -2,6 +2,7 @@
 
 #include "database/clsITunesDB.h"
 #include "database/recordbuilders.h"
+#include "platform/binaryfile.h"
 
 #include <QtEndian>
 
@@ -14,7 +15,7 @@ quint32 u32At(const QByteArray &bytes, qint64 offset)
 
 bool tagAt(const QByteArray &bytes, qint64 offset, const char tag[4])
 {
-    return offset + 4 <= bytes.size() && qstrnicmp(bytes.constData() + offset, tag, 4) == 0;
+    return offset + 4 <= bytes.size() && platform::sameTag(bytes.constData() + offset, tag);
 }
 
 // The length of the chunk at `offset`, or 0 when it is not a sane one (so the caller stops).

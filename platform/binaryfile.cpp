@@ -120,12 +120,7 @@ bool BinaryFile::hasTagAnyCase(qint64 offset, const char tag[4])
 {
     if (!fitsIn(offset, 4, m_length))
         return false;
-    const char *bytes = peek(offset, 4);
-    if (std::memcmp(bytes, tag, 4) == 0)
-        return true;
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(bytes[0]) == lower(tag[0]) && lower(bytes[1]) == lower(tag[1]) && lower(bytes[2]) == lower(tag[2])
-        && lower(bytes[3]) == lower(tag[3]);
+    return sameTag(peek(offset, 4), tag);
 }
 
 void BinaryFile::write(qint64 offset, const QByteArray &bytes)

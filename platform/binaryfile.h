@@ -8,6 +8,16 @@
 
 namespace platform {
 
+// Chunk tags ("mhit", "mhod", ...) are ASCII letters, compared without regard to case.
+inline bool sameTag(const char *bytes, const char tag[4])
+{
+    if (std::memcmp(bytes, tag, 4) == 0)  // files write them as we name them, in lower case
+        return true;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(bytes[0]) == lower(tag[0]) && lower(bytes[1]) == lower(tag[1]) && lower(bytes[2]) == lower(tag[2])
+        && lower(bytes[3]) == lower(tag[3]);
+}
+
 // Positioned, bounded access to a binary file. Offsets are 0-based. Reads go through a window
 // buffer, so a forward pass of small reads costs few system calls. Every read is checked against
 // the file's length: reading past the end throws RuntimeFailure(InputPastEnd) naming the offset and

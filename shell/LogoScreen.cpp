@@ -1,5 +1,7 @@
 #include "shell/LogoScreen.h"
 
+#include "platform/qt/twips.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -10,12 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-// Twips to pixels, 15 to a pixel.
-constexpr int tw(int twips)
-{
-    return (twips * 2 + 15) / 30;
-}
 
 void drawLogo(QPainter &p, const QRect &area)
 {
@@ -76,10 +72,7 @@ LogoScreen::LogoScreen(QWidget *mainWindow, std::function<bool()> beginParse, QW
     m_lblLogoScreen->setObjectName(QStringLiteral("lblLogoScreen"));
     m_lblLogoScreen->setText(QStringLiteral("Your music, straight from your iPod"));
     m_lblLogoScreen->setAlignment(Qt::AlignCenter);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    m_lblLogoScreen->setFont(font);
+    m_lblLogoScreen->setFont(tahoma(true));
     m_lblLogoScreen->setAutoFillBackground(true);
     QPalette palette = m_lblLogoScreen->palette();
     palette.setColor(QPalette::Window, Qt::white);

@@ -1,5 +1,6 @@
 #include "topc/frmProgress.h"
 
+#include "platform/qt/twips.h"
 #include "topc/transferreport.h"
 
 #include <QCloseEvent>
@@ -14,11 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int tw(int twips)
-{
-    return (twips * 2 + 15) / 30;  // 15 twips to a pixel, to the nearest pixel
-}
 
 // The list ends at the same height in both layouts, so "Close" stays where it is when the report
 // takes the bar's place.
@@ -67,9 +63,7 @@ frmProgress::frmProgress()
 
     m_lstProgress->setObjectName(QStringLiteral("lstProgress"));
     m_lstProgress->setGeometry(tw(kMargin), tw(kListTop), tw(kWidth), tw(kListBottom) - tw(kListTop));
-    QFont listFont(QStringLiteral("Tahoma"));  // where it is missing, Qt picks the nearest font
-    listFont.setPointSizeF(8.25);
-    m_lstProgress->setFont(listFont);
+    m_lstProgress->setFont(tahoma());
     m_lstProgress->setSelectionMode(QAbstractItemView::SingleSelection);
 
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));

@@ -1,6 +1,7 @@
 // Adding and removing songs: the new database keeps every section, libgpod (an independent reader)
 // sees exactly the intended songs and playlists, and the previous database stays as the backup.
 #include "database/clsITunesDB.h"
+#include "database/updateguard.h"
 #include "platform/ipodpath.h"
 #include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbbuilder.h"
@@ -298,4 +299,31 @@ TEST(Writer, swapCutOffBetweenTheRenamesIsFinishedByTheNextRead)
     EXPECT_FALSE(QFile::exists(database + QStringLiteral(".tarvex-new")));
     EXPECT_EQ(testutil::readFile(f.backupPath()), old);
     EXPECT_EQ(again.nbrIPodSongs, 11);
+}
+
+TEST(Writer, updateGuardNamesWhyACommandIsRefused)
+{
+    Fixture f(Source::Old12);
+    EXPECT_TRUE(passesUpdateGuard(f.db, UpdateCommand::Delete));
+    EXPECT_TRUE(f.box.shown().isEmpty());
+
+    f.db.isIPodShuffle = true;
+    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::Delete));
+    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::ToIPod));
+    ASSERT_EQ(f.box.shown().size(), 2);
+    EXPECT_EQ(f.box.shown()[0].icon, platform::MessageIcon::Information);
+    EXPECT_EQ(f.box.shown()[0].text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
+    EXPECT_EQ(f.box.shown()[1].text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!"));
+
+    // A database that did not read as expected is refused before the Shuffle test.
+    dbbuilder::BuildOptions options;
+    options.masterPlaylistTag = "mhyx";
+    f.ipod.writeDatabase(dbbuilder::buildDatabase({dbbuilder::sampleSong(1)}, {}, dbbuilder::Layout::Old12, options));
+    f.db.parseDBFile();
+    f.db.isIPodShuffle = true;
+    f.box.clear();
+    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::ToIPod));
+    ASSERT_EQ(f.box.shown().size(), 1);
+    EXPECT_EQ(f.box.shown()[0].icon, platform::MessageIcon::Warning);
+    EXPECT_EQ(f.box.shown()[0].text, f.db.getUpdateDisallowedMessage());
 }

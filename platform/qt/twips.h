@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-// Window layouts are drawn in twips: 15 to a pixel, to the nearest pixel.
+// Window layouts are given in twips (1/1440 inch): 15 to a pixel at 96 dots per inch, to the nearest pixel.
 constexpr int tw(int twips)
 {
     return (twips * 2 + 15) / 30;
