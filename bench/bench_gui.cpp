@@ -7,6 +7,7 @@
 // The database is the one bench_read keeps (bench-data/50k in the build folder); when it is
 // missing, bench_read writes it first.
 
+#include "bench/median.h"
 #include "browser/frmMain.h"
 #include "database/clsITunesDB.h"
 #include "platform/programfolder.h"
@@ -36,12 +37,6 @@ double timeOf(const std::function<void()> &step)
     step();
     QCoreApplication::processEvents();
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void report(const char *what, double ms, double readMs, double goal)

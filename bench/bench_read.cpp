@@ -10,6 +10,7 @@
 // read's alone; the two kinds of read alternate, round after round.
 
 #include "bench/gpodparse.h"
+#include "bench/median.h"
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
 #include "tests/support/gpodpeer.h"
@@ -225,13 +226,6 @@ ChildResult runChild(const std::string &self, const std::vector<std::string> &ar
             result.values[field.substr(0, eq)] = std::strtod(field.c_str() + eq + 1, nullptr);
     }
     return result;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double mb(double kb) { return kb / 1024.0; }

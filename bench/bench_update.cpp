@@ -18,6 +18,7 @@
 // the time up to the next one, which shows where an update's time goes.
 
 #include "bench/gpodparse.h"
+#include "bench/median.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
@@ -46,13 +47,6 @@ constexpr int kSmallFileBytes = 4000;
 constexpr double kGoal = 0.05;
 
 const QString kDatabase = QStringLiteral("/iPod_Control/iTunes/iTunesDB");
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double ms(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
 
