@@ -202,6 +202,23 @@ protected:
         return root;
     }
 
+    // A failure before the swap: one message (the guard's when it could not read the database),
+    // every file as it was, and nothing left in the temporary folder.
+    void expectRefusedAndUntouched(const platform::ScriptedMessageBox &box, const Call &failed, bool guardFailed,
+                                   const QString &root, const QMap<QString, QByteArray> &before) const
+    {
+        EXPECT_EQ(box.shown().size(), 1) << box.lastText().toStdString();
+        if (guardFailed) {
+            EXPECT_EQ(box.lastText(), kChangedOnDisk);
+        } else if (!box.shown().isEmpty()) {
+            EXPECT_EQ(box.shown()[0].icon, platform::MessageIcon::Error);
+            EXPECT_TRUE(box.lastText().startsWith(kNotUpdated)) << box.lastText().toStdString();
+            EXPECT_TRUE(box.lastText().contains(failed.path)) << box.lastText().toStdString();
+        }
+        EXPECT_EQ(differences(filesBelow(root), before), QStringList());
+        EXPECT_EQ(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
     QList<qint32> removal() const { return {m_last, 0, 3, 4, 3}; }  // unordered, 3 twice, 3-4 adjacent
 
     bool add(clsITunesDB &db)
@@ -337,17 +354,8 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
             }
 
             EXPECT_FALSE(written);
-            EXPECT_EQ(box.shown().size(), 1) << box.lastText().toStdString();
-            if (failed->path == db.databasePath() && k < 2) {
-                EXPECT_EQ(box.lastText(), kChangedOnDisk);  // the guard could not read the database
-            } else if (!box.shown().isEmpty()) {
-                EXPECT_EQ(box.shown()[0].icon, platform::MessageIcon::Error);
-                EXPECT_TRUE(box.lastText().startsWith(kNotUpdated)) << box.lastText().toStdString();
-                EXPECT_TRUE(box.lastText().contains(failed->path)) << box.lastText().toStdString();
-            }
             // Everything as it was, file for file (new empty folders aside): no copied song, no temporary.
-            EXPECT_EQ(differences(filesBelow(root), before), QStringList());
-            EXPECT_EQ(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            expectRefusedAndUntouched(box, *failed, failed->path == db.databasePath() && k < 2, root, before);
 
             // The same object takes the next addition without a read in between; IDs are not given twice.
             box.clear();
@@ -428,16 +436,7 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
         if (k <= swapped) {
             // Before the swap: nothing changed, one message, and the same object removes the songs next.
             EXPECT_EQ(result, std::optional<bool>(false));
-            EXPECT_EQ(box.shown().size(), 1) << box.lastText().toStdString();
-            if (k < 2) {
-                EXPECT_EQ(box.lastText(), kChangedOnDisk);
-            } else if (!box.shown().isEmpty()) {
-                EXPECT_EQ(box.shown()[0].icon, platform::MessageIcon::Error);
-                EXPECT_TRUE(box.lastText().startsWith(kNotUpdated)) << box.lastText().toStdString();
-                EXPECT_TRUE(box.lastText().contains(failed->path)) << box.lastText().toStdString();
-            }
-            EXPECT_EQ(differences(filesBelow(root), before), QStringList());
-            EXPECT_EQ(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+            expectRefusedAndUntouched(box, *failed, k < 2, root, before);
             box.clear();
             EXPECT_TRUE(db.removeSongsFromIPod(selection)) << box.lastText().toStdString();
             EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
