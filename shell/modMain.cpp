@@ -30,29 +30,6 @@ QString ipodRoot()
 
 QString formatHMS(qint64 secs)
 {
-    // Written digit by digit: a large database has thousands of song lengths to format, and
-    // QString::arg took a third of its whole read.
-    if (secs >= 0) {
-        char digits[32];
-        char *end = digits + sizeof digits;
-        char *at = end;
-        const auto twoDigits = [&at](qint64 value) {
-            *--at = static_cast<char>('0' + value % 10);
-            *--at = static_cast<char>('0' + value / 10);
-        };
-        twoDigits(secs % 60);
-        *--at = ':';
-        twoDigits(secs / 60 % 60);
-        *--at = ':';
-        qint64 hours = secs / 3600;
-        do {
-            *--at = static_cast<char>('0' + hours % 10);
-            hours /= 10;
-        } while (hours > 0);
-        if (end - at < 8)
-            *--at = '0';
-        return QString::fromLatin1(at, end - at);
-    }
     const qint64 hours = secs / 3600;
     const qint64 minutes = (secs % 3600) / 60;
     const qint64 seconds = secs % 60;
