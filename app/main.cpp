@@ -1,6 +1,7 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
 #include "browser/frmMain.h"
+#include "platform/bundledplugins.h"
 #include "platform/desktop.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::useBundledPlugins();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
 
