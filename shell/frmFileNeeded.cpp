@@ -12,6 +12,8 @@
 #include <QTemporaryFile>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using platform::MessageIcon;
 
 namespace {
@@ -58,7 +60,14 @@ frmFileNeeded::frmFileNeeded(const QString &filename, QWidget *parent)
     layout->addWidget(Command1, 0, Qt::AlignHCenter);
     layout->addWidget(Text2);
     layout->addWidget(Command2, 0, Qt::AlignHCenter);
-    Text1->setMinimumWidth(Text1->fontMetrics().horizontalAdvance(QStringLiteral("Once the download has finished, install the package(s) with ")));
+    // Wide enough that no line of either text wraps, whatever the file name and the desktop's font.
+    int widest = 0;
+    for (const QLabel *text : {Text1, Text2}) {
+        for (const QString &line : text->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, text->fontMetrics().horizontalAdvance(line));
+    }
+    Text1->setMinimumWidth(widest + 8);
+    Text2->setMinimumWidth(widest + 8);
 
     connect(Command1, &QPushButton::clicked, this, &frmFileNeeded::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &QDialog::accept);
