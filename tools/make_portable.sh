@@ -8,7 +8,8 @@ src="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(realpath "${1:-build}")"
 out="$(realpath -m "${2:-$build/Tarvex}")"
 
-cmake --build "$build" --target tarvex tarvex-cli
+# TARVEX_NO_BUILD=1: the programs are built already (the test that checks the folder runs inside a build).
+[ -n "${TARVEX_NO_BUILD:-}" ] || cmake --build "$build" --target tarvex tarvex-cli
 
 qtplugins="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS)"
 # The plug-ins the program uses: X11 (Wayland desktops run it through XWayland) with its GL
