@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/playbacksupport.h"
+#include "platform/multimedia/playbacksupport.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 // Prints what MP3 playback lacks on this system (an empty line when nothing): run by
 // playbacksupport_test under GStreamer plug-in folders of its choosing.
-#include "platform/playbacksupport.h"
+#include "platform/multimedia/playbacksupport.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

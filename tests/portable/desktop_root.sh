@@ -24,11 +24,16 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
 
+# Never delete through a mount (a run that was killed may have left /dev or /proc mounted inside).
+if grep -q " $(realpath -m "$root")[/.]" /proc/mounts; then
+  echo "desktop_root: something is still mounted inside $root; unmount it first" >&2
+  exit 1
+fi
 command -v debootstrap >/dev/null || { echo "desktop_root: debootstrap is not installed (tools/packages.sh)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "desktop_root: making a Debian root with debootstrap needs root" >&2; exit 1; }
 echo "desktop_root: making the Debian 12 desktop root in $root (once; a few minutes)" >&2
 mkdir -p "$(dirname "$root")"
-rm -rf "$root.partial"
+rm -rf --one-file-system "$root.partial"
 include=$(IFS=,; echo "${packages[*]}")
 # The downloaded packages are kept beside the root, so a changed list downloads only what is new.
 mkdir -p "$root.debs"
@@ -45,6 +50,6 @@ for forbidden in 'libQt6*' 'libtag.so*' 'gcc' 'g++' 'cc1plus' 'cmake'; do
     exit 1
   fi
 done
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 mv "$root.partial" "$root"
 echo "$wanted" > "$stamp"

@@ -16,18 +16,17 @@ ipod_in_root=/media/user/IPOD
 fail() { echo "portable_test: FAILED: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "needs root (debootstrap, chroot, mounts)"
 
-"$src/tests/portable/desktop_root.sh" "$root" || fail "the Debian 12 desktop root could not be made"
-
 mnt="$root$ipod_in_root"
 cleanup() {
-  set +e
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  mountpoint -q "$mnt" && fusermount -u "$mnt"
-  mountpoint -q "$root/proc" && umount "$root/proc"
-  mountpoint -q "$root/dev" && umount "$root/dev"
+  if [ -n "${started:-}" ]; then kill "$started" 2>/dev/null || true; wait "$started" 2>/dev/null || true; fi
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  if mountpoint -q "$mnt" 2>/dev/null; then fusermount -u "$mnt" || true; fi
+  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc" || true; fi
+  if mountpoint -q "$root/dev" 2>/dev/null; then umount "$root/dev" || true; fi
 }
 trap cleanup EXIT
 cleanup
+"$src/tests/portable/desktop_root.sh" "$root" || fail "the Debian 12 desktop root could not be made"
 rm -rf "$run"
 mkdir -p "$run"
 

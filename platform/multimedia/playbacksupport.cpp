@@ -1,4 +1,4 @@
-#include "platform/playbacksupport.h"
+#include "platform/multimedia/playbacksupport.h"
 
 #include <QList>
 #include <QMediaFormat>
