@@ -43,9 +43,13 @@ if ! debootstrap --variant=minbase --cache-dir="$root.debs" --include="$include"
   tail -n 15 "$root.debootstrap.log" >&2
   exit 1
 fi
+# GStreamer's good plug-ins bring TagLib for one plug-in of theirs; a desktop without it must do,
+# so it goes (GStreamer then merely skips that plug-in).
+chroot "$root.partial" dpkg --remove --force-depends libtag1v5 libtag1v5-vanilla >>"$root.debootstrap.log" 2>&1 \
+  || { echo "desktop_root: TagLib could not be removed from the root" >&2; exit 1; }
 # The root is a desktop's libraries, not a build machine: nothing of Qt, TagLib or a compiler.
-for forbidden in 'libQt6*' 'libtag.so*' 'gcc' 'g++' 'cc1plus' 'cmake'; do
-  if [ -n "$(find "$root.partial" -name "$forbidden" -print -quit)" ]; then
+for forbidden in 'libQt6*' 'libtag.so*' 'gcc' 'g++' 'cc1plus' 'cmake' 'ld'; do
+  if [ -n "$(find "$root.partial" -name "$forbidden" \( -type f -o -type l \) -print -quit)" ]; then
     echo "desktop_root: the root unexpectedly holds $forbidden" >&2
     exit 1
   fi

@@ -52,25 +52,29 @@ mkfs.vfat -F 32 -n IPOD "$run/ipod.img" >/dev/null
 mkdir -p "$run/BuildTree" && cp "$build/app/tarvex" "$run/BuildTree/tarvex"
 MTOOLS_SKIP_CHECK=1 mcopy -s -i "$run/ipod.img" "$run/demo/iPod_Control" "$run/Tarvex" "$run/BuildTree" ::/
 mkdir -p "$mnt" "$root/dev" "$root/proc"
-fusefat -o rw+ "$run/ipod.img" "$mnt" >/dev/null 2>&1 || fail "fusefat could not mount the FAT32 image"
+# The kernel keeps what it read and looked up, as it does for a FAT drive it mounts itself.
+fusefat -o rw+,kernel_cache,entry_timeout=600,negative_timeout=600,attr_timeout=600 "$run/ipod.img" "$mnt" >/dev/null 2>&1 || fail "fusefat could not mount the FAT32 image"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 
-in_root() {
-  chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8 "$@"
-}
+# A command in the root, as a fresh login there would run it (one process: the PID is the program's).
+in_root=(chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp XDG_RUNTIME_DIR=/tmp/runtime LANG=C.UTF-8)
 mkdir -p -m 700 "$root/tmp/runtime"
+root_libraries=$("${in_root[@]}" /sbin/ldconfig -p) || fail "ldconfig in the root"
+for lib in libc.so.6 libxcb.so.1 libgstreamer-1.0.so.0; do
+  grep -q "$lib" <<<"$root_libraries" || fail "the desktop root lacks $lib"
+done
 for lib in libQt6Core.so.6 libtag.so.1; do
-  in_root /usr/bin/sh -c "ldconfig -p | grep -q $lib" && fail "the desktop root has $lib of its own"
+  ! grep -q "$lib" <<<"$root_libraries" || fail "the desktop root has $lib of its own"
 done
 
 # The command line, through the launcher and through the loader as on a showexec mount.
-cli_info=$(in_root sh "$ipod_in_root/Tarvex/tarvex.sh" cli info 2>&1) || fail "tarvex-cli in the root: $cli_info"
+cli_info=$("${in_root[@]}" sh "$ipod_in_root/Tarvex/tarvex.sh" cli info 2>&1) || fail "tarvex-cli in the root: $cli_info"
 [ "$cli_info" = "$expected_info" ] || fail "tarvex-cli in the root says:
 $cli_info
 instead of:
 $expected_info"
-loader_info=$(in_root /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/tarvex-cli" info 2>&1) \
+loader_info=$("${in_root[@]}" /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/tarvex-cli" info 2>&1) \
   || fail "tarvex-cli through the loader: $loader_info"
 [ "$loader_info" = "$expected_info" ] || fail "tarvex-cli through the loader says: $loader_info"
 echo "tarvex-cli info in the Debian 12 desktop root, from the FAT32 iPod:"
@@ -107,7 +111,7 @@ start_and_time() {
 stop_program() { kill "$started" 2>/dev/null; wait "$started" 2>/dev/null || true; started=; }
 
 # Through the loader, as on a showexec mount: the plug-ins must still be found, and the screenshot.
-start_and_time in_root DISPLAY="$display" /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/tarvex" >/dev/null \
+start_and_time "${in_root[@]}" DISPLAY="$display" /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/tarvex" >/dev/null \
   || fail "the window program did not show its playlists (log: $(tail -5 "$run/program.log"))"
 sleep 1
 /usr/bin/import -display "$display" -window root "$work/portable-screenshot.png"
@@ -117,14 +121,14 @@ colours=$(/usr/bin/convert "$work/portable-screenshot.png" -format %k info:)
 echo "screenshot: $work/portable-screenshot.png"
 
 # Start times: launcher to main window in the root, against the build tree's program on the host,
-# on the same iPod; the median of three starts each.
-median() { sort -n | sed -n 2p; }
+# on the same iPod; the median of five starts each.
+median() { sort -n | sed -n 3p; }
 mkdir -p "$run/home"
-portable_ms=$(for _ in 1 2 3; do
-  start_and_time in_root DISPLAY="$display" sh "$ipod_in_root/Tarvex/tarvex.sh" || fail "start from the folder"
+portable_ms=$(for _ in 1 2 3 4 5; do
+  start_and_time "${in_root[@]}" DISPLAY="$display" sh "$ipod_in_root/Tarvex/tarvex.sh" || fail "start from the folder"
   stop_program
 done | median)
-build_ms=$(for _ in 1 2 3; do
+build_ms=$(for _ in 1 2 3 4 5; do
   start_and_time env DISPLAY="$display" HOME="$run/home" XDG_RUNTIME_DIR="$root/tmp/runtime" "$mnt/BuildTree/tarvex" \
     || fail "start of the build tree's program"
   stop_program
