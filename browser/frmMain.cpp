@@ -7,18 +7,13 @@
 #include "browser/toolbarstate.h"
 #include "platform/qt/twips.h"
 #include "database/clsITunesDB.h"
-#include "database/updateguard.h"
 #include "platform/desktop.h"
-#include "platform/drives.h"
 #include "platform/ipodpath.h"
 #include "platform/messagebox.h"
-#include "platform/mounts.h"
-#include "platform/runtimefailure.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
 #include "shell/productinfo.h"
 #include "shell/startup.h"
-#include "topc/frmProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +34,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
 
 using platform::MessageIcon;
 
@@ -111,11 +107,14 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
     m_fraSearch->hide();
     m_fraMediaPlayer->hide();
     m_line1->hide();
+    // Nothing carries out a command until the program's start connects it.
+    for (int c = 0; c < kMainCommandCount; ++c)
+        setCommandAvailable(static_cast<MainCommand>(c), false);
 }
 
 frmMain::~frmMain()
 {
-    if (currentITunesDB == iTunesDB)
+    if (currentITunesDB == m_iTunesDB)
         currentITunesDB = nullptr;
 }
 
@@ -246,6 +245,7 @@ void frmMain::buildToolbar()
         auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(button.toolTip));
+        action->setProperty("ownToolTip", action->toolTip());
         action->setCheckable(button.toggle);
         connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
         m_buttons.insert(key.toLower(), action);
@@ -297,8 +297,9 @@ void frmMain::buildMenus()
     }
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setToolTipsVisible(true);
     connect(item(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions")), &QAction::triggered, this,
-            [this] { laterCommand("Options"); });
+            [this] { giveCommand(MainCommand::Options); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(item(help, QStringLiteral("About..."), QStringLiteral("mnuAbout")), &QAction::triggered, this, [this] {
@@ -313,35 +314,28 @@ void frmMain::buildMenus()
 
     m_mnuContext = new QMenu(this);
     m_mnuContext->setObjectName(QStringLiteral("mnuContext"));
+    m_mnuContext->setToolTipsVisible(true);
     connect(item(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer")), &QAction::triggered,
-            this, [this] { laterCommand("Transfer"); });
+            this, [this] { giveCommand(MainCommand::Transfer); });
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
     connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
-            [this] { laterCommand("Play"); });
+            [this] { giveCommand(MainCommand::Play); });
     connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
-            &QAction::triggered, this, [this] { laterCommand("M3U export"); });
+            &QAction::triggered, this, [this] { giveCommand(MainCommand::M3UExport); });
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
-}
-
-// The commands whose work arrives with the transfer, copy-to-iPod, playback, export and options
-// windows: their buttons and menu items are in place and do nothing until those are wired here.
-void frmMain::laterCommand(const char *command)
-{
-    Q_UNUSED(command);
 }
 
 // ---- Start-up and shutdown --------------------------------------------------------------------
 
 bool frmMain::beginITunesDBParse()
 {
-    iTunesDB = new clsITunesDB(getIPodRoot(true), this);
-    currentITunesDB = iTunesDB;
-    m_model->setDatabase(iTunesDB);
-    connect(iTunesDB, &clsITunesDB::songDeleted, this, &frmMain::iTunesDB_songDeleted);
-    connect(iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
-    if (!readDatabaseAtStartup(*iTunesDB))
+    m_iTunesDB = new clsITunesDB(getIPodRoot(true), this);
+    currentITunesDB = m_iTunesDB;
+    m_model->setDatabase(m_iTunesDB);
+    connect(m_iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
+    if (!readDatabaseAtStartup(*m_iTunesDB))
         return false;
     displayPlaylists();
     setBusy(false);
@@ -354,7 +348,7 @@ bool frmMain::ensureLoaded()
     if (m_loaded)
         return !m_refused;
     m_loaded = true;
-    currentPlaylistIndex = -1;
+    m_currentPlaylistIndex = -1;
     loadConfig();
     for (int k = 0; k < kSongColumnCount; ++k)
         m_mnuCols[k]->setChecked(appSettings().shownColumns[k]);
@@ -393,16 +387,6 @@ QAbstractItemView *frmMain::listView() const
     return qobject_cast<QAbstractItemView *>(m_stack->currentWidget());
 }
 
-QWidget *frmMain::grdMusic() const
-{
-    return m_stack;
-}
-
-QItemSelectionModel *frmMain::selectionModel() const
-{
-    return m_selection;
-}
-
 void frmMain::showView(QAbstractItemView *view)
 {
     m_stack->setCurrentWidget(view);
@@ -410,7 +394,7 @@ void frmMain::showView(QAbstractItemView *view)
 
 void frmMain::displayPlaylists()
 {
-    if (!ensureLoaded() || !iTunesDB)
+    if (!ensureLoaded() || !m_iTunesDB)
         return;
     setWindowTitle(QString(productinfo::kCaptionPrefix) + QStringLiteral(" - Playlists"));
     setBusy(true);
@@ -428,13 +412,13 @@ void frmMain::displayPlaylists()
     showView(icon ? static_cast<QAbstractItemView *>(m_icons) : list ? m_list : static_cast<QAbstractItemView *>(m_details));
 
     m_model->startRows(MusicListModel::Content::Playlists);
-    for (qint32 index = 0; index < iTunesDB->nbrIPodPlaylists; ++index)
+    for (qint32 index = 0; index < m_iTunesDB->nbrIPodPlaylists; ++index)
         m_model->appendRow(index);
     m_model->finishRows();
     if (m_model->rowCount() > 0)
         m_selection->setCurrentIndex(m_model->index(0, 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    isPlaylistView = true;
+    m_isPlaylistView = true;
     activateSearch(false);
     showMediaPlayer(false);
     applyToolbarState();
@@ -443,44 +427,44 @@ void frmMain::displayPlaylists()
 
 void frmMain::displayPlaylistSongs(qint32 index)
 {
-    if (!ensureLoaded() || !iTunesDB || index < 0 || index >= iTunesDB->nbrIPodPlaylists)
+    if (!ensureLoaded() || !m_iTunesDB || index < 0 || index >= m_iTunesDB->nbrIPodPlaylists)
         return;
-    const clsPlaylist &playlist = iTunesDB->getPlaylist(index);
+    const clsPlaylist &playlist = m_iTunesDB->getPlaylist(index);
     setWindowTitle(QString(productinfo::kCaptionPrefix) + QStringLiteral(" - ") + playlist.Title);
     setBusy(true);
     QCoreApplication::processEvents();
 
     clearStatusBar();
     clearMusicGrid();
-    isPlaylistView = false;
+    m_isPlaylistView = false;
     setGridColumns(QStringLiteral("Songs"));
     showView(m_details);
-    sortColumn = 0;
-    sortDirection.clear();
+    m_sortColumn = 0;
+    m_sortDirection.clear();
 
     // The filter is read once for the whole list; the boxes cannot change while it is built.
     m_filter = SearchMatcher(currentFilter());
     m_model->startRows(MusicListModel::Content::Songs);
     for (qint32 song : playlist.songs)
-        addSongRow(iTunesDB->getSong(song));
+        addSongRow(m_iTunesDB->getSong(song));
     m_model->finishRows();
 
-    currentPlaylistIndex = static_cast<qint16>(index);
-    sortColumn = 0;
+    m_currentPlaylistIndex = static_cast<qint16>(index);
+    m_sortColumn = 0;
     applyToolbarState();
     refreshStatusBar();
 }
 
 SearchFilter frmMain::currentFilter() const
 {
-    if (sidePanel != SidePanel::Search)
+    if (m_sidePanel != SidePanel::Search)
         return {};
     return {m_searchBoxes[0]->text(), m_searchBoxes[1]->text(), m_searchBoxes[2]->text(), m_searchBoxes[3]->text()};
 }
 
 void frmMain::addSongRow(const clsSong &song)
 {
-    if (sidePanel == SidePanel::Search && !m_filter.passes(song))
+    if (m_sidePanel == SidePanel::Search && !m_filter.passes(song))
         return;
     m_model->appendRow(song.index);
 }
@@ -492,14 +476,20 @@ void frmMain::clearMusicGrid()
 
 void frmMain::applyToolbarState()
 {
-    const ToolbarState state = toolbarStateFor(isPlaylistView, m_runningFromShare);
+    const ToolbarState state = toolbarStateFor(m_isPlaylistView, m_runningFromShare);
     m_buttons.value(QStringLiteral("view"))->setEnabled(state.view);
     m_buttons.value(QStringLiteral("search"))->setEnabled(state.search);
     m_buttons.value(QStringLiteral("mediaplayer"))->setEnabled(state.mediaPlayer);
-    m_buttons.value(QStringLiteral("delete"))->setEnabled(state.remove);
-    m_buttons.value(QStringLiteral("toipod"))->setEnabled(state.toIPod);
     m_mnuMenuCols->setEnabled(state.columnsMenu);
     m_mnuMenuCols->menuAction()->setEnabled(state.columnsMenu);
+    for (int c = 0; c < kMainCommandCount; ++c) {
+        const auto command = static_cast<MainCommand>(c);
+        const bool shown = command == MainCommand::Delete ? state.remove
+                           : command == MainCommand::ToIPod ? state.toIPod
+                                                            : true;
+        for (QAction *control : commandControls(command))
+            control->setEnabled(shown && isCommandAvailable(command));
+    }
 }
 
 // ---- Columns ----------------------------------------------------------------------------------
@@ -540,7 +530,7 @@ void frmMain::resizeColumns()
     QList<int> percentages;
     for (qint16 percentage : appSettings().columnWidths)
         percentages << percentage;
-    m_columnWidths = shareColumnWidths(m_stack->width() * 15.0, m_columnWidths, isPlaylistView, percentages);
+    m_columnWidths = shareColumnWidths(m_stack->width() * 15.0, m_columnWidths, m_isPlaylistView, percentages);
     applyColumnWidths();
 }
 
@@ -559,7 +549,7 @@ void frmMain::applyColumnWidths()
 void frmMain::columnMenuToggled(int k, bool checked)
 {
     appSettings().shownColumns[k] = checked;
-    if (isPlaylistView || k >= m_columnWidths.size())
+    if (m_isPlaylistView || k >= m_columnWidths.size())
         return;
     m_columnWidths[k] = checked ? 2 : 0;
     resizeColumns();
@@ -569,15 +559,15 @@ void frmMain::columnMenuToggled(int k, bool checked)
 
 void frmMain::columnHeaderClick(int column)
 {
-    if (isPlaylistView || column < 1 || column > m_model->headers().size())
+    if (m_isPlaylistView || column < 1 || column > m_model->headers().size())
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
-    if (column == sortColumn && sortDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
+    if (column == m_sortColumn && m_sortDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
         order = Qt::DescendingOrder;
-        sortDirection = QStringLiteral("DESC");
+        m_sortDirection = QStringLiteral("DESC");
     } else {
-        sortDirection = QStringLiteral("ASC");
-        sortColumn = static_cast<qint16>(column);
+        m_sortDirection = QStringLiteral("ASC");
+        m_sortColumn = static_cast<qint16>(column);
     }
     m_model->setSortPicture(column - 1, order);
     m_model->sortRows(column - 1, order);
@@ -607,7 +597,7 @@ QList<qint32> frmMain::songsOfRows(const QList<int> &rows) const
         values << m_model->rowValue(row);
     if (m_model->content() == MusicListModel::Content::Songs)
         return values;
-    return songsOfPlaylists(*iTunesDB, values);
+    return songsOfPlaylists(*m_iTunesDB, values);
 }
 
 QList<qint32> frmMain::getSelectedPlayLists() const
@@ -620,14 +610,14 @@ QList<qint32> frmMain::getSelectedPlayLists() const
 
 QList<qint32> frmMain::getSelectedSongList() const
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return {};
     return songsOfRows(selectedRows());
 }
 
 QList<qint32> frmMain::getAllSongsInList() const
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return {};
     QList<int> rows(m_model->rowCount());
     std::iota(rows.begin(), rows.end(), 0);
@@ -642,28 +632,23 @@ void frmMain::clearStatusBar()
 
 void frmMain::refreshStatusBar()
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return;
     StatusPanels texts;
-    if (isPlaylistView) {
-        texts = playlistStatus(*iTunesDB, getSelectedPlayLists());
+    if (m_isPlaylistView) {
+        texts = playlistStatus(*m_iTunesDB, getSelectedPlayLists());
     } else {
         const QList<qint32> songs = getSelectedSongList();
         if (songs.size() > 1) {
             setBusy(true);
             QCoreApplication::processEvents();
         }
-        texts = songStatus(*iTunesDB, m_model->rowCount(), songs);
+        texts = songStatus(*m_iTunesDB, m_model->rowCount(), songs);
     }
     for (int panel = 0; panel < 4; ++panel)
         m_panels[panel]->setText(texts[panel]);
     setBusy(false);
     QCoreApplication::processEvents();
-}
-
-QString frmMain::statusPanel(int panel) const
-{
-    return m_panels.at(panel - 1)->text();
 }
 
 void frmMain::selectAllRows()
@@ -672,7 +657,7 @@ void frmMain::selectAllRows()
     const int lastColumn = m_model->columnCount() - 1;
     QItemSelection all;
     // The select-all key never selects "<All Songs>" together with the other playlists.
-    const int first = isPlaylistView ? 1 : 0;
+    const int first = m_isPlaylistView ? 1 : 0;
     if (rows > first)
         all.select(m_model->index(first, 0), m_model->index(rows - 1, lastColumn));
     m_selection->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -685,17 +670,17 @@ void frmMain::activateSearch(bool active)
 {
     QAction *button = m_buttons.value(QStringLiteral("search"));
     if (active) {
-        if (sidePanel == SidePanel::Player)
+        if (m_sidePanel == SidePanel::Player)
             showMediaPlayer(false);
-        sidePanel = SidePanel::Search;
+        m_sidePanel = SidePanel::Search;
         button->setChecked(true);
     } else {
-        sidePanel = SidePanel::None;
+        m_sidePanel = SidePanel::None;
         button->setChecked(false);
         for (QLineEdit *box : m_searchBoxes)
             box->clear();
-        if (!isPlaylistView)
-            displayPlaylistSongs(currentPlaylistIndex);
+        if (!m_isPlaylistView)
+            displayPlaylistSongs(m_currentPlaylistIndex);
     }
     m_line1->setVisible(active);
     m_fraSearch->setVisible(active);
@@ -706,12 +691,12 @@ void frmMain::showMediaPlayer(bool visible)
 {
     QAction *button = m_buttons.value(QStringLiteral("mediaplayer"));
     if (visible) {
-        if (sidePanel == SidePanel::Search)
+        if (m_sidePanel == SidePanel::Search)
             activateSearch(false);
-        sidePanel = SidePanel::Player;
+        m_sidePanel = SidePanel::Player;
         button->setChecked(true);
     } else {
-        sidePanel = SidePanel::None;
+        m_sidePanel = SidePanel::None;
         button->setChecked(false);
     }
     m_fraMediaPlayer->setGeometry(m_fraSearch->geometry());
@@ -733,7 +718,7 @@ void frmMain::layoutWindow()
     // The toolbar, menu and status bar take their own heights here; the list fills the space
     // between them, beside the side panel.
     const int width = std::max(this->width(), tw(4000));
-    const int left = tw(sidePanel != SidePanel::None ? 2500 : 20);
+    const int left = tw(m_sidePanel != SidePanel::None ? 2500 : 20);
     const int height = m_central->height();
     m_line1->setGeometry(0, 0, tw(2500), 2);
     m_fraSearch->setGeometry(0, tw(50), tw(2500), std::max(0, height - tw(50)));
@@ -744,8 +729,8 @@ void frmMain::layoutWindow()
 
 void frmMain::searchBoxChanged()
 {
-    if (sidePanel == SidePanel::Search && currentPlaylistIndex >= 0)
-        displayPlaylistSongs(currentPlaylistIndex);
+    if (m_sidePanel == SidePanel::Search && m_currentPlaylistIndex >= 0)
+        displayPlaylistSongs(m_currentPlaylistIndex);
 }
 
 void frmMain::clearFields()
@@ -756,27 +741,17 @@ void frmMain::clearFields()
 
 // ---- Commands ---------------------------------------------------------------------------------
 
-QAction *frmMain::toolbarButton(const QString &key) const
-{
-    return m_buttons.value(key.toLower());
-}
-
-QAction *frmMain::menuItem(const QString &name) const
-{
-    return m_menuItems.value(name);
-}
-
 void frmMain::toolbarButtonClick(const QString &key)
 {
     const QString k = key.toLower();
     if (k == QLatin1String("search")) {
         activateSearch(m_buttons.value(k)->isChecked());
     } else if (k == QLatin1String("back")) {
-        if (!isPlaylistView)
+        if (!m_isPlaylistView)
             displayPlaylists();
     } else if (k == QLatin1String("forward")) {
-        if (isPlaylistView && currentPlaylistIndex >= 0)
-            displayPlaylistSongs(currentPlaylistIndex);
+        if (m_isPlaylistView && m_currentPlaylistIndex >= 0)
+            displayPlaylistSongs(m_currentPlaylistIndex);
     } else if (k == QLatin1String("view")) {
         QString &mode = appSettings().playListsView;
         if (sameText(mode, "icon"))
@@ -787,13 +762,13 @@ void frmMain::toolbarButtonClick(const QString &key)
             mode = QStringLiteral("icon");
         displayPlaylists();
     } else if (k == QLatin1String("topc")) {
-        laterCommand("Transfer");
+        giveCommand(MainCommand::Transfer);
     } else if (k == QLatin1String("toipod")) {
-        laterCommand("Copy to iPod");
+        giveCommand(MainCommand::ToIPod);
     } else if (k == QLatin1String("mediaplayer")) {
         showMediaPlayer(m_buttons.value(k)->isChecked());
     } else if (k == QLatin1String("delete")) {
-        runDeleteCommand();
+        giveCommand(MainCommand::Delete);
     }
 }
 
@@ -808,19 +783,19 @@ void frmMain::listActivated()
     if (!m_selection->currentIndex().isValid())
         return;
     const AppSettings &settings = appSettings();
-    const QString action = isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
+    const QString action = m_isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
     if (sameText(action, "play"))
-        laterCommand("Play");
+        giveCommand(MainCommand::Play);
     else if (sameText(action, "transfer"))
-        laterCommand("Transfer");
-    else if (isPlaylistView)
+        giveCommand(MainCommand::Transfer);
+    else if (m_isPlaylistView)
         openSelectedPlaylist();
 }
 
 void frmMain::openSelectedPlaylist()
 {
     const QModelIndex current = m_selection->currentIndex();
-    if (isPlaylistView && current.isValid())
+    if (m_isPlaylistView && current.isValid())
         displayPlaylistSongs(current.row());
 }
 
@@ -828,7 +803,7 @@ bool frmMain::prepareContextMenu()
 {
     QAction *open = m_menuItems.value(QStringLiteral("mnuPlaylistOpen"));
     QAction *goTo = m_menuItems.value(QStringLiteral("mnuGoto"));
-    if (isPlaylistView) {
+    if (m_isPlaylistView) {
         if (getSelectedPlayLists().isEmpty())
             return false;
         goTo->setEnabled(false);
@@ -893,63 +868,109 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmMain::refreshCurrentView()
 {
-    if (isPlaylistView)
+    if (m_isPlaylistView)
         displayPlaylists();
     else
-        displayPlaylistSongs(currentPlaylistIndex);
+        displayPlaylistSongs(m_currentPlaylistIndex);
 }
 
-// ---- Deleting songs ---------------------------------------------------------------------------
+// ---- Commands carried out elsewhere ----------------------------------------------------------
 
-void frmMain::runDeleteCommand()
+namespace {
+
+// The tool tip of a control whose command nothing carries out yet.
+QString unavailableTip(const QString &toolTip)
 {
-    if (!iTunesDB)
-        return;
-    if (passesUpdateGuard(*iTunesDB, UpdateCommand::Delete))
-        deleteSelectedSongs();
+    return toolTip.isEmpty() ? QStringLiteral("Not available yet")
+                             : toolTip + QStringLiteral(" (not available yet)");
 }
 
-void frmMain::deleteSelectedSongs()
-{
-    QList<qint32> songs = getSelectedSongList();
-    // Nothing selected: there is nothing to ask about, and the database stays untouched.
-    if (songs.isEmpty())
-        return;
-    const qsizetype n = songs.size();
-    if (platform::showMessage(MessageIcon::Question,
-                              QStringLiteral("Are you sure you want to delete the %1 selected songs?").arg(n),
-                              platform::MessageButtons::YesNo)
-        != platform::MessageAnswer::Yes)
-        return;
+}  // namespace
 
-    IProgress &progress = progressWindow();
-    progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
-    progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
-    bool removed = false;
-    try {
-        removed = iTunesDB->removeSongsFromIPod(songs);
-    } catch (const platform::RuntimeFailure &failure) {
-        frmProgress::instance()->close();
-        endProgramAfterFailure(failure);
-        return;
+QList<QAction *> frmMain::commandControls(MainCommand command) const
+{
+    switch (command) {
+    case MainCommand::Transfer:
+        return {m_buttons.value(QStringLiteral("topc")), m_menuItems.value(QStringLiteral("mnuTransfer"))};
+    case MainCommand::M3UExport:
+        return {m_menuItems.value(QStringLiteral("mnuCreatePlaylist"))};
+    case MainCommand::ToIPod:
+        return {m_buttons.value(QStringLiteral("toipod"))};
+    case MainCommand::Play:
+        return {m_menuItems.value(QStringLiteral("mnuPlay"))};
+    case MainCommand::Options:
+        return {m_menuItems.value(QStringLiteral("mnuOptions"))};
+    case MainCommand::Delete:
+        return {m_buttons.value(QStringLiteral("delete"))};
     }
-    if (removed)
-        progress.EndTransaction(0, 0, false);
-    else
-        frmProgress::instance()->close();
+    return {};
 }
 
-void frmMain::iTunesDB_songDeleted(const QString &newStatus)
+void frmMain::setCommandAvailable(MainCommand command, bool available)
 {
-    progressWindow().Increment(newStatus);
+    m_available[static_cast<size_t>(command)] = available;
+    for (QAction *control : commandControls(command)) {
+        // A toolbar button keeps its own tip; a menu item's tip is its caption until it needs one.
+        const QString own = control->property("ownToolTip").toString();
+        control->setToolTip(available ? own : unavailableTip(own));
+    }
+    applyToolbarState();
 }
 
-// The database could not be read again: told as a failed start-up read, and the program ends.
-void frmMain::endProgramAfterFailure(const platform::RuntimeFailure &failure)
+bool frmMain::isCommandAvailable(MainCommand command) const
 {
-    QList<platform::DriveInfo> drives;
-    if (failure.number() == platform::ErrorNumber::PathNotFound)
-        drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives);
-    emit programMustEnd(1);
+    return m_available[static_cast<size_t>(command)];
+}
+
+ViewSelection frmMain::currentSelection() const
+{
+    ViewSelection selection;
+    selection.playlistView = m_isPlaylistView;
+    selection.playlistIndex = m_currentPlaylistIndex;
+    if (m_isPlaylistView)
+        selection.playlists = getSelectedPlayLists();
+    selection.songs = getSelectedSongList();
+    return selection;
+}
+
+// Every way of giving a command ends here; a command nothing carries out yet does nothing.
+void frmMain::giveCommand(MainCommand command)
+{
+    if (!isCommandAvailable(command) || !m_iTunesDB)
+        return;
+    switch (command) {
+    case MainCommand::Transfer:
+        emit transferRequested(currentSelection());
+        break;
+    case MainCommand::M3UExport:
+        emit m3uExportRequested(getSelectedSongList());
+        break;
+    case MainCommand::ToIPod:
+        emit toIPodRequested();
+        break;
+    case MainCommand::Play:
+        emit playRequested(getSelectedSongList());
+        break;
+    case MainCommand::Options:
+        emit optionsRequested();
+        break;
+    case MainCommand::Delete:
+        emit deleteRequested(getSelectedSongList());
+        break;
+    }
+}
+
+void frmMain::setMediaPlayerPanel(QWidget *panel)
+{
+    auto *layout = qobject_cast<QVBoxLayout *>(m_fraMediaPlayer->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(m_fraMediaPlayer);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem *old = layout->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    if (panel)
+        layout->addWidget(panel);
 }
