@@ -3,6 +3,7 @@
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
 #include "browser/pictures.h"
+#include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
 #include "platform/qt/twips.h"
@@ -22,12 +23,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -35,6 +34,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using platform::MessageIcon;
 
@@ -57,6 +58,18 @@ constexpr ToolbarButton kToolbarButtons[] = {
     {"Media Player", "MediaPlayer", "Display currently playing music", true},
     {"View     ", "view", "Select a different view", false},
 };
+
+// The toolbar buttons that give a command carried out elsewhere.
+std::optional<MainCommand> commandOfButton(const QString &key)
+{
+    if (key == QLatin1String("ToPC"))
+        return MainCommand::Transfer;
+    if (key == QLatin1String("ToIPod"))
+        return MainCommand::ToIPod;
+    if (key == QLatin1String("delete"))
+        return MainCommand::Delete;
+    return std::nullopt;
+}
 
 // A header newly added to the list has the list control's default width (more than 1 twip).
 constexpr double kDefaultHeaderWidth = 1440;
@@ -85,7 +98,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString(productinfo::kCaptionPrefix));
     buildViews();
-    buildSearchPanel();
+    buildSidePanels();
     buildToolbar();
     buildMenus();
 
@@ -108,8 +121,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
     m_fraMediaPlayer->hide();
     m_line1->hide();
     // Nothing carries out a command until the program's start connects it.
-    for (int c = 0; c < kMainCommandCount; ++c)
-        setCommandAvailable(static_cast<MainCommand>(c), false);
+    m_commands.apply(toolbarStateFor(m_isPlaylistView, m_runningFromShare));
 }
 
 frmMain::~frmMain()
@@ -183,49 +195,18 @@ void frmMain::buildViews()
     m_stack->setCurrentWidget(m_details);
 }
 
-void frmMain::buildSearchPanel()
+void frmMain::buildSidePanels()
 {
     m_line1 = new QFrame(m_central);
     m_line1->setObjectName(QStringLiteral("Line1"));
     m_line1->setFrameShape(QFrame::HLine);
     m_line1->setFrameShadow(QFrame::Sunken);
 
-    m_fraSearch = new QWidget(m_central);
-    m_fraSearch->setObjectName(QStringLiteral("fraSearch"));
-    auto *picture = new QLabel(m_fraSearch);
-    picture->setPixmap(pictures::searchPanel());
-    picture->setGeometry(tw(120), tw(240), tw(960), tw(960));
-    auto *heading = new QLabel(QStringLiteral("Search"), m_fraSearch);
-    QFont headingFont(QStringLiteral("Verdana"));
-    headingFont.setPointSize(18);
-    heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: #0000ff"));
-    heading->setGeometry(tw(1200), tw(480), tw(1300), tw(600));
-    auto *line = new QFrame(m_fraSearch);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(tw(120), tw(1310), tw(2280), 3);
+    m_fraSearch = new SearchPanel(m_central);
+    connect(m_fraSearch, &SearchPanel::filterChanged, this, [this] { searchBoxChanged(); });
 
-    const char *captions[] = {"Title", "Artist", "Album", "Genre"};
-    const char *names[] = {"txtTitle", "txtArtist", "txtAlbum", "txtGenre"};
-    for (int box = 0; box < 4; ++box) {
-        auto *label = new QLabel(QString::fromLatin1(captions[box]), m_fraSearch);
-        label->setFont(tahoma(true));
-        label->setGeometry(tw(120), tw(1680 + box * 840), tw(2295), tw(240));
-        auto *edit = new QLineEdit(m_fraSearch);
-        edit->setObjectName(QString::fromLatin1(names[box]));
-        edit->setFont(tahoma());
-        edit->setGeometry(tw(120), tw(1920 + box * 840), tw(2295), std::max(tw(285), 21));
-        connect(edit, &QLineEdit::textChanged, this, [this] { searchBoxChanged(); });
-        m_searchBoxes << edit;
-    }
-    m_cmdClear = new QPushButton(QStringLiteral("Clear Fields"), m_fraSearch);
-    m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
-    m_cmdClear->setFont(tahoma());
-    m_cmdClear->setGeometry(tw(480), tw(5040), tw(1455), tw(375));
-    connect(m_cmdClear, &QPushButton::clicked, this, [this] { clearFields(); });
-
-    // The player's controls are added by the playback work; the panel already takes its place.
+    // The player's controls come from the playback work (setMediaPlayerPanel); the panel already
+    // takes its place.
     m_fraMediaPlayer = new QWidget(m_central);
     m_fraMediaPlayer->setObjectName(QStringLiteral("fraMediaPlayer"));
 }
@@ -245,10 +226,11 @@ void frmMain::buildToolbar()
         auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(button.toolTip));
-        action->setProperty("ownToolTip", action->toolTip());
         action->setCheckable(button.toggle);
         connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
         m_buttons.insert(key.toLower(), action);
+        if (const auto command = commandOfButton(key))
+            m_commands.add(*command, action, action->toolTip());
         if (key == QLatin1String("view")) {
             m_viewMenu = new QMenu(this);
             m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
@@ -281,6 +263,11 @@ void frmMain::buildMenus()
         m_menuItems.insert(name, action);
         return action;
     };
+    auto commandItem = [this, &item](QMenu *menu, const QString &caption, const QString &name, MainCommand command) {
+        QAction *action = item(menu, caption, name);
+        m_commands.add(command, action);
+        connect(action, &QAction::triggered, this, [this, command] { giveCommand(command); });
+    };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     connect(item(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit")), &QAction::triggered, this,
@@ -298,8 +285,7 @@ void frmMain::buildMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     tools->setToolTipsVisible(true);
-    connect(item(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions")), &QAction::triggered, this,
-            [this] { giveCommand(MainCommand::Options); });
+    commandItem(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions"), MainCommand::Options);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(item(help, QStringLiteral("About..."), QStringLiteral("mnuAbout")), &QAction::triggered, this, [this] {
@@ -315,14 +301,12 @@ void frmMain::buildMenus()
     m_mnuContext = new QMenu(this);
     m_mnuContext->setObjectName(QStringLiteral("mnuContext"));
     m_mnuContext->setToolTipsVisible(true);
-    connect(item(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer")), &QAction::triggered,
-            this, [this] { giveCommand(MainCommand::Transfer); });
+    commandItem(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer"), MainCommand::Transfer);
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
-    connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
-            [this] { giveCommand(MainCommand::Play); });
-    connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
-            &QAction::triggered, this, [this] { giveCommand(MainCommand::M3UExport); });
+    commandItem(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay"), MainCommand::Play);
+    commandItem(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist"),
+                MainCommand::M3UExport);
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
 }
@@ -459,7 +443,7 @@ SearchFilter frmMain::currentFilter() const
 {
     if (m_sidePanel != SidePanel::Search)
         return {};
-    return {m_searchBoxes[0]->text(), m_searchBoxes[1]->text(), m_searchBoxes[2]->text(), m_searchBoxes[3]->text()};
+    return m_fraSearch->filter();
 }
 
 void frmMain::addSongRow(const clsSong &song)
@@ -482,14 +466,7 @@ void frmMain::applyToolbarState()
     m_buttons.value(QStringLiteral("mediaplayer"))->setEnabled(state.mediaPlayer);
     m_mnuMenuCols->setEnabled(state.columnsMenu);
     m_mnuMenuCols->menuAction()->setEnabled(state.columnsMenu);
-    for (int c = 0; c < kMainCommandCount; ++c) {
-        const auto command = static_cast<MainCommand>(c);
-        const bool shown = command == MainCommand::Delete ? state.remove
-                           : command == MainCommand::ToIPod ? state.toIPod
-                                                            : true;
-        for (QAction *control : commandControls(command))
-            control->setEnabled(shown && isCommandAvailable(command));
-    }
+    m_commands.apply(state);
 }
 
 // ---- Columns ----------------------------------------------------------------------------------
@@ -677,8 +654,7 @@ void frmMain::activateSearch(bool active)
     } else {
         m_sidePanel = SidePanel::None;
         button->setChecked(false);
-        for (QLineEdit *box : m_searchBoxes)
-            box->clear();
+        m_fraSearch->clearFields();
         if (!m_isPlaylistView)
             displayPlaylistSongs(m_currentPlaylistIndex);
     }
@@ -731,12 +707,6 @@ void frmMain::searchBoxChanged()
 {
     if (m_sidePanel == SidePanel::Search && m_currentPlaylistIndex >= 0)
         displayPlaylistSongs(m_currentPlaylistIndex);
-}
-
-void frmMain::clearFields()
-{
-    for (int box : {0, 2, 3, 1})  // Title, Album, Genre, Artist
-        m_searchBoxes[box]->clear();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -876,50 +846,15 @@ void frmMain::refreshCurrentView()
 
 // ---- Commands carried out elsewhere ----------------------------------------------------------
 
-namespace {
-
-// The tool tip of a control whose command nothing carries out yet.
-QString unavailableTip(const QString &toolTip)
-{
-    return toolTip.isEmpty() ? QStringLiteral("Not available yet")
-                             : toolTip + QStringLiteral(" (not available yet)");
-}
-
-}  // namespace
-
-QList<QAction *> frmMain::commandControls(MainCommand command) const
-{
-    switch (command) {
-    case MainCommand::Transfer:
-        return {m_buttons.value(QStringLiteral("topc")), m_menuItems.value(QStringLiteral("mnuTransfer"))};
-    case MainCommand::M3UExport:
-        return {m_menuItems.value(QStringLiteral("mnuCreatePlaylist"))};
-    case MainCommand::ToIPod:
-        return {m_buttons.value(QStringLiteral("toipod"))};
-    case MainCommand::Play:
-        return {m_menuItems.value(QStringLiteral("mnuPlay"))};
-    case MainCommand::Options:
-        return {m_menuItems.value(QStringLiteral("mnuOptions"))};
-    case MainCommand::Delete:
-        return {m_buttons.value(QStringLiteral("delete"))};
-    }
-    return {};
-}
-
 void frmMain::setCommandAvailable(MainCommand command, bool available)
 {
-    m_available[static_cast<size_t>(command)] = available;
-    for (QAction *control : commandControls(command)) {
-        // A toolbar button keeps its own tip; a menu item's tip is its caption until it needs one.
-        const QString own = control->property("ownToolTip").toString();
-        control->setToolTip(available ? own : unavailableTip(own));
-    }
+    m_commands.setAvailable(command, available);
     applyToolbarState();
 }
 
 bool frmMain::isCommandAvailable(MainCommand command) const
 {
-    return m_available[static_cast<size_t>(command)];
+    return m_commands.isAvailable(command);
 }
 
 ViewSelection frmMain::currentSelection() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/commandcontrols.h"
 #include "browser/maincommands.h"
 #include "browser/musiclistmodel.h"
 #include "browser/searchfilter.h"
@@ -19,13 +20,12 @@ class QAction;
 class QFrame;
 class QItemSelectionModel;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QMenu;
-class QPushButton;
 class QStackedWidget;
 class QToolBar;
 class QTreeView;
+class SearchPanel;
 
 // The main window: the library browser. It wires the window's events to the operations below;
 // the rows, cells and sorting live in MusicListModel, the status figures in statusfigures.h. The
@@ -109,7 +109,7 @@ private:
     bool ensureLoaded();
     void buildMenus();
     void buildToolbar();
-    void buildSearchPanel();
+    void buildSidePanels();
     void buildViews();
     void layoutWindow();
     void applyToolbarState();
@@ -118,10 +118,8 @@ private:
     QAbstractItemView *listView() const;  // the mode shown now
     void giveCommand(MainCommand command);
     ViewSelection currentSelection() const;
-    QList<QAction *> commandControls(MainCommand command) const;
     void columnMenuToggled(int k, bool checked);
     void searchBoxChanged();
-    void clearFields();
     void openSelectedPlaylist();
     void goToLocation();
     void setBusy(bool busy);
@@ -135,7 +133,7 @@ private:
     qint16 m_sortColumn = 0;  // from 1; 0: not sorted since the rebuild
     QString m_sortDirection;  // "ASC", "DESC" or empty
     clsITunesDB *m_iTunesDB = nullptr;
-    std::array<bool, kMainCommandCount> m_available{};
+    CommandControls m_commands;
 
     bool m_loaded = false;
     bool m_refused = false;
@@ -163,9 +161,7 @@ private:
     std::array<QLabel *, 4> m_panels{};
 
     QWidget *m_central = nullptr;
-    QWidget *m_fraSearch = nullptr;
+    SearchPanel *m_fraSearch = nullptr;
     QWidget *m_fraMediaPlayer = nullptr;
     QFrame *m_line1 = nullptr;
-    QList<QLineEdit *> m_searchBoxes;
-    QPushButton *m_cmdClear = nullptr;
 };
