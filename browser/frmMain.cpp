@@ -2,7 +2,7 @@
 
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
-#include "browser/pictures.h"
+#include "browser/maintoolbar.h"
 #include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
@@ -30,8 +30,6 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,24 +38,6 @@
 using platform::MessageIcon;
 
 namespace {
-
-// Captions end in the blanks that space the buttons out.
-struct ToolbarButton {
-    const char *caption;
-    const char *key;
-    const char *toolTip;
-    bool toggle;
-};
-constexpr ToolbarButton kToolbarButtons[] = {
-    {"Back   ", "back", "Return to previous screen", false},
-    {"Forward  ", "forward", "Return to next screen", false},
-    {"To PC   ", "ToPC", "Copy selected music to your computer", false},
-    {"To iPod    ", "ToIPod", "Copy music onto your iPod", false},
-    {"Delete   ", "delete", "Delete selected music from your iPod", false},
-    {"Search   ", "search", "Search for music on your iPod", true},
-    {"Media Player", "MediaPlayer", "Display currently playing music", true},
-    {"View     ", "view", "Select a different view", false},
-};
 
 // The toolbar buttons that give a command carried out elsewhere.
 std::optional<MainCommand> commandOfButton(const QString &key)
@@ -213,45 +193,17 @@ void frmMain::buildSidePanels()
 
 void frmMain::buildToolbar()
 {
-    m_toolbar = addToolBar(QStringLiteral("Toolbar1"));
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    m_toolbar->setIconSize(QSize(32, 32));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-
-    for (const ToolbarButton &button : kToolbarButtons) {
-        const QString key = QString::fromLatin1(button.key);
-        auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
-        action->setObjectName(key);
-        action->setToolTip(QString::fromLatin1(button.toolTip));
-        action->setCheckable(button.toggle);
-        connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
-        m_buttons.insert(key.toLower(), action);
+    const MainToolbar toolbar = buildMainToolbar(*this);
+    for (QAction *button : toolbar.buttons) {
+        const QString key = button->objectName();
+        connect(button, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
+        m_buttons.insert(key.toLower(), button);
         if (const auto command = commandOfButton(key))
-            m_commands.add(*command, action, action->toolTip());
-        if (key == QLatin1String("view")) {
-            m_viewMenu = new QMenu(this);
-            m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
-            const std::pair<const char *, const char *> items[] = {
-                {"Icon View", "icon"}, {"List View", "list"}, {"Details View", "columns"}};
-            for (const auto &[caption, itemKey] : items) {
-                QAction *item = m_viewMenu->addAction(QString::fromLatin1(caption));
-                const QString k = QString::fromLatin1(itemKey);
-                item->setObjectName(k);
-                connect(item, &QAction::triggered, this, [this, k] { viewMenuClick(k); });
-            }
-            auto *toolButton = new QToolButton(m_toolbar);
-            toolButton->setDefaultAction(action);
-            toolButton->setMenu(m_viewMenu);
-            toolButton->setPopupMode(QToolButton::MenuButtonPopup);
-            toolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            toolButton->setIconSize(QSize(32, 32));
-            m_toolbar->addWidget(toolButton);
-        } else {
-            m_toolbar->addAction(action);
-        }
+            m_commands.add(*command, button, button->toolTip());
+    }
+    for (QAction *item : toolbar.viewItems) {
+        const QString key = item->objectName();
+        connect(item, &QAction::triggered, this, [this, key] { viewMenuClick(key); });
     }
 }
 

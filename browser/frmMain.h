@@ -23,7 +23,6 @@ class QLabel;
 class QListView;
 class QMenu;
 class QStackedWidget;
-class QToolBar;
 class QTreeView;
 class SearchPanel;
 
@@ -151,9 +150,7 @@ private:
     QItemSelectionModel *m_selection = nullptr;
     QList<double> m_columnWidths;  // twips; 0 hides the column
 
-    QToolBar *m_toolbar = nullptr;
     QHash<QString, QAction *> m_buttons;  // by lower-case key
-    QMenu *m_viewMenu = nullptr;
     QMenu *m_mnuMenuCols = nullptr;
     QList<QAction *> m_mnuCols;
     QMenu *m_mnuContext = nullptr;
