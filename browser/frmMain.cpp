@@ -809,6 +809,12 @@ bool frmMain::isCommandAvailable(MainCommand command) const
     return m_commands.isAvailable(command);
 }
 
+int frmMain::currentRow() const
+{
+    const QModelIndex current = m_selection->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
 ViewSelection frmMain::currentSelection() const
 {
     ViewSelection selection;

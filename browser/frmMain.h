@@ -52,6 +52,11 @@ public:
     qint16 sortColumn() const { return m_sortColumn; }
     const QString &sortDirection() const { return m_sortDirection; }
     double columnWidth(int column) const;  // twips, 0-based; 0 when hidden
+    // The row (from 0) of the list's current item, the one a double-click or Enter acts on; -1
+    // when there is none.
+    int currentRow() const;
+    // What the window shows and has selected now, as the commands carry it.
+    ViewSelection currentSelection() const;
     // The one database object of the run, created by beginITunesDBParse.
     clsITunesDB *iTunesDB() const { return m_iTunesDB; }
 
@@ -116,7 +121,6 @@ private:
     void showView(QAbstractItemView *view);
     QAbstractItemView *listView() const;  // the mode shown now
     void giveCommand(MainCommand command);
-    ViewSelection currentSelection() const;
     void columnMenuToggled(int k, bool checked);
     void searchBoxChanged();
     void openSelectedPlaylist();

@@ -155,6 +155,10 @@ TEST(Commands, CarryTheViewAndSelectionWhenGiven)
     selectRows(w, {1});
     QTest::keyClick(listView(w), Qt::Key_Return);
     EXPECT_EQ(commands.songs, QList<qint32>{1});
+    // The same, asked of the window when a command's work needs it again.
+    EXPECT_EQ(w.currentRow(), 1);
+    EXPECT_EQ(w.currentSelection().songs, QList<qint32>{1});
+    EXPECT_EQ(w.currentSelection().playlistIndex, pair);
     toolbarButton(w, QStringLiteral("ToIPod"))->trigger();
     menuItem(w, QStringLiteral("mnuOptions"))->trigger();
     EXPECT_EQ(commands.given, (QStringList{QStringLiteral("transfer"), QStringLiteral("m3u"), QStringLiteral("play"),
