@@ -1,5 +1,6 @@
 #include "app/deletesongs.h"
 
+#include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "platform/drives.h"
 #include "platform/messagebox.h"
@@ -20,7 +21,7 @@ void reportFailedReread(const platform::RuntimeFailure &failure)
     QList<platform::DriveInfo> drives;
     if (failure.number() == platform::ErrorNumber::PathNotFound)
         drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives);
+    handleStartupFailure(failure, drives, presentMessage);
 }
 
 }  // namespace
@@ -44,17 +45,18 @@ bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
     const auto endSteps = qScopeGuard([&steps] { QObject::disconnect(steps); });
     progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
     progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
-    bool removed = false;
+    UpdateResult result;
     try {
-        removed = db.removeSongsFromIPod(songs);
+        result = db.removeSongsFromIPod(songs);
     } catch (const platform::RuntimeFailure &failure) {
         frmProgress::instance()->close();
         reportFailedReread(failure);
         return false;
     }
-    if (removed)
+    if (result.succeeded)
         progress.EndTransaction(0, 0, false);
     else
         frmProgress::instance()->close();
+    presentUpdateResult(result);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "platform/qt/qtdesktop.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
+#include "shell/programend.h"
 
 #include <QApplication>
 
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+
+    // The program ends when its last window closes, a progress window included.
+    ProgramEnd programEnd;
 
     platform::QtMessageBox messageBox;
     platform::installMessageBox(&messageBox);

@@ -2,6 +2,7 @@
 
 #include "app/deletesongs.h"
 #include "browser/frmMain.h"
+#include "browser/presentresult.h"
 #include "database/updateguard.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
@@ -13,8 +14,13 @@ MainController::MainController(frmMain &window, QObject *parent) : QObject(paren
 void MainController::deleteSongs(const QList<qint32> &songs)
 {
     clsITunesDB *db = m_window.iTunesDB();
-    if (!db || !passesUpdateGuard(*db, UpdateCommand::Delete))
+    if (!db)
         return;
+    const UpdateResult guard = checkUpdateGuard(*db, UpdateCommand::Delete);
+    if (!guard.succeeded) {
+        presentUpdateResult(guard);
+        return;
+    }
     if (!deleteSelectedSongs(*db, songs))
         emit programMustEnd(1);
 }

@@ -3,6 +3,7 @@
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
 #include "browser/maintoolbar.h"
+#include "browser/presentresult.h"
 #include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
@@ -271,7 +272,7 @@ bool frmMain::beginITunesDBParse()
     currentITunesDB = m_iTunesDB;
     m_model->setDatabase(m_iTunesDB);
     connect(m_iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
-    if (!readDatabaseAtStartup(*m_iTunesDB))
+    if (!readDatabaseAtStartup(*m_iTunesDB, presentMessage))
         return false;
     displayPlaylists();
     setBusy(false);
@@ -299,7 +300,7 @@ bool frmMain::ensureLoaded()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    saveConfig();  // does nothing when running from a share
+    presentMessage(saveConfig());  // saves nothing when running from a share
     if (m_splash)
         m_splash->close();
     event->accept();
