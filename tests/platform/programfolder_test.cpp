@@ -1,10 +1,12 @@
 // The program file found in the process's memory map: the mapping that holds an address, with the
 // kernel's spelling of unusual names.
+#include "platform/bundledplugins.h"
 #include "platform/programfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +49,26 @@ TEST(ProgramFolder, realFolderIsTheExecutablesFolder)
     platform::setProgramFolder(QString());
     EXPECT_EQ(platform::programFolder(),
               QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath());
+}
+
+// A program folder that carries Qt's plug-ins puts them first; any other leaves Qt's paths alone.
+TEST(ProgramFolder, bundledPluginsComeFirst)
+{
+    QTemporaryDir portable;
+    QTemporaryDir plain;
+    ASSERT_TRUE(QDir().mkpath(portable.path() + QStringLiteral("/plugins/platforms")));
+    const QStringList before = QCoreApplication::libraryPaths();
+
+    platform::setProgramFolder(plain.path());
+    platform::useBundledPlugins();
+    EXPECT_EQ(QCoreApplication::libraryPaths(), before);
+
+    platform::setProgramFolder(portable.path());
+    platform::useBundledPlugins();
+    const QStringList after = QCoreApplication::libraryPaths();
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(QDir(after.first()).canonicalPath(), QDir(portable.path() + QStringLiteral("/plugins")).canonicalPath());
+
+    platform::setProgramFolder(QString());
+    QCoreApplication::setLibraryPaths(before);
 }
