@@ -19,11 +19,11 @@
 
 #include "bench/gpodparse.h"
 #include "bench/median.h"
+#include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
-#include "shell/modMain.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "common/format.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/messagebox.h"

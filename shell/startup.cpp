@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "common/productinfo.h"
 #include "database/clsITunesDB.h"
 #include "platform/desktop.h"
 #include "platform/fileops.h"
@@ -7,7 +8,6 @@
 #include "platform/messagebox.h"
 #include "platform/mounts.h"
 #include "platform/runtimefailure.h"
-#include "shell/productinfo.h"
 
 using platform::MessageIcon;
 
