@@ -17,13 +17,13 @@
 // every file operation with its path and fails none here; --trace prints each call's operations with
 // the time up to the next one, which shows where an update's time goes.
 
-#include "bench/gpodparse.h"
 #include "bench/median.h"
 #include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
+#include "tools/gpodpeer/gpodparse.h"
 
 #include <QCoreApplication>
 #include <QDir>

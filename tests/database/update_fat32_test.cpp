@@ -6,8 +6,8 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/fat32volume.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,9 +6,9 @@
 #include "database/recordbuilders.h"
 #include "platform/ipodpath.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -7,10 +7,10 @@
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>

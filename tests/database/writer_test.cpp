@@ -4,10 +4,10 @@
 #include "database/updateguard.h"
 #include "platform/ipodpath.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,9 +3,9 @@
 // finds above its own folder when no --ipod is given.
 #include "common/productinfo.h"
 #include "platform/ipodpath.h"
-#include "tests/support/dbbuilder.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QFile>
