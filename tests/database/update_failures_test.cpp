@@ -25,6 +25,7 @@
 #include <set>
 
 using platform::FileOp;
+using platform::opName;
 
 static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -40,21 +41,6 @@ const char *sourceName(Source source)
     case Source::Old13: return "Old13";
     }
     return "?";
-}
-
-QString opName(FileOp op)
-{
-    switch (op) {
-    case FileOp::Open: return QStringLiteral("Open");
-    case FileOp::Read: return QStringLiteral("Read");
-    case FileOp::Write: return QStringLiteral("Write");
-    case FileOp::Sync: return QStringLiteral("Sync");
-    case FileOp::Copy: return QStringLiteral("Copy");
-    case FileOp::Rename: return QStringLiteral("Rename");
-    case FileOp::Remove: return QStringLiteral("Remove");
-    case FileOp::MakeDir: return QStringLiteral("MakeDir");
-    }
-    return {};
 }
 
 struct Call {
