@@ -1,11 +1,11 @@
 #include "shell/config.h"
 
 #include "platform/fileops.h"
+#include "platform/hiddenattribute.h"
 #include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/runtimefailure.h"
 #include "shell/clsIniFile.h"
-#include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 
 #include <QDir>
@@ -254,7 +254,7 @@ void saveConfig()
         if (platform::fileExists(folder + kLegacyFileName))
             platform::removeFile(folder + kLegacyFileName);
         writeIniConfig(folder + kIniFileName);
-        setHiddenAttributeAlone(folder + kIniFileName);
+        platform::setHiddenAttributeAlone(folder + kIniFileName);
     } catch (const platform::RuntimeFailure &failure) {
         platform::showMessage(platform::MessageIcon::None,
                               QStringLiteral("Tarvex was unable to save the config file. The error was '")

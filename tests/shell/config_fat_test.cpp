@@ -1,10 +1,10 @@
 // The settings on a real FAT32 file system, mounted with fusefat as the iPod's drive would be.
 #include "shell/config.h"
 
+#include "platform/hiddenattribute.h"
 #include "platform/mounts.h"
 #include "platform/programfolder.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/testutil.h"
@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using platform::HiddenAttributeResult;
+using platform::setHiddenAttributeAlone;
 
 namespace {
 
