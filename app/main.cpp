@@ -2,8 +2,10 @@
 
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
+#include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
+#include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char **argv)
     platform::installMessageBox(&messageBox);
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
+    platform::QtFileDialogs fileDialogs;
+    platform::installFileDialogs(&fileDialogs);
 
     frmMain mainWindow;
     LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
@@ -30,5 +34,6 @@ int main(int argc, char **argv)
     const int exitCode = QApplication::exec();
     platform::installMessageBox(nullptr);
     platform::installDesktop(nullptr);
+    platform::installFileDialogs(nullptr);
     return exitCode;
 }

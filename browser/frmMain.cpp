@@ -19,6 +19,7 @@
 #include "shell/productinfo.h"
 #include "shell/startup.h"
 #include "topc/frmProgress.h"
+#include "topc/transfercommand.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,15 +315,23 @@ void frmMain::buildMenus()
     m_mnuContext = new QMenu(this);
     m_mnuContext->setObjectName(QStringLiteral("mnuContext"));
     connect(item(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer")), &QAction::triggered,
-            this, [this] { laterCommand("Transfer"); });
+            this, [this] { runTransferCommand(); });
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
     connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
             [this] { laterCommand("Play"); });
     connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
-            &QAction::triggered, this, [this] { laterCommand("M3U export"); });
+            &QAction::triggered, this, [this] { topc::runM3UExportCommand(this, *iTunesDB, getSelectedSongList()); });
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
+}
+
+// The Copy to PC window reads the view and the selection again when its Transfer is pressed.
+void frmMain::runTransferCommand()
+{
+    topc::runTransferCommand(this, *iTunesDB, [this] {
+        return MainViewState{isPlaylistView, currentPlaylistIndex, getSelectedPlayLists(), getSelectedSongList()};
+    });
 }
 
 // The commands whose work arrives with the transfer, copy-to-iPod, playback, export and options
@@ -787,7 +796,7 @@ void frmMain::toolbarButtonClick(const QString &key)
             mode = QStringLiteral("icon");
         displayPlaylists();
     } else if (k == QLatin1String("topc")) {
-        laterCommand("Transfer");
+        runTransferCommand();
     } else if (k == QLatin1String("toipod")) {
         laterCommand("Copy to iPod");
     } else if (k == QLatin1String("mediaplayer")) {
@@ -812,7 +821,7 @@ void frmMain::listActivated()
     if (sameText(action, "play"))
         laterCommand("Play");
     else if (sameText(action, "transfer"))
-        laterCommand("Transfer");
+        runTransferCommand();
     else if (isPlaylistView)
         openSelectedPlaylist();
 }

@@ -125,6 +125,7 @@ private:
     void applyColumnWidths();
     void showView(QAbstractItemView *view);
     void runDeleteCommand();
+    void runTransferCommand();
     void columnMenuToggled(int k, bool checked);
     void searchBoxChanged();
     void clearFields();
