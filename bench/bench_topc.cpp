@@ -49,20 +49,34 @@ public:
     void turn()
     {
         QCoreApplication::processEvents();
-        if (m_clock.isValid())
-            m_longest = std::max(m_longest, double(m_clock.nsecsElapsed()) / 1e6);
+        if (m_clock.isValid()) {
+            const double gap = double(m_clock.nsecsElapsed()) / 1e6;
+            m_longest = std::max(m_longest, gap);
+            ++m_turns;
+            if (gap > kMaxGapMs) {
+                ++m_late;
+                if (qEnvironmentVariableIsSet("BENCH_TOPC_TRACE"))
+                    std::fprintf(stderr, "late turn %d: %.1f ms\n", m_turns, gap);
+            }
+        }
         m_clock.restart();
     }
     void start()
     {
         m_longest = 0;
+        m_turns = m_late = 0;
         m_clock.start();
     }
     double longestMs() const { return m_longest; }
+    // Turns, and those that came more than kMaxGapMs after the one before.
+    int turns() const { return m_turns; }
+    int late() const { return m_late; }
 
 private:
     QElapsedTimer m_clock;
     double m_longest = 0;
+    int m_turns = 0;
+    int m_late = 0;
 };
 
 class WatchedProgress : public IProgress {
@@ -223,8 +237,8 @@ int main(int argc, char **argv)
         cp.push_back(double(clock.nsecsElapsed()) / 1e6);
         if (code != 0)
             fail(QStringLiteral("cp failed"));
-        std::printf("round %d: transfer %8.1f ms   cp %8.1f ms   longest without events %6.1f ms\n", round + 1, ours.back(),
-                    cp.back(), gaps.back());
+        std::printf("round %d: transfer %8.1f ms   cp %8.1f ms   longest without events %6.1f ms (%d of %d turns late)\n",
+                    round + 1, ours.back(), cp.back(), gaps.back(), watch.late(), watch.turns());
         std::fflush(stdout);
         QDir(ourFolder).removeRecursively();
         QDir(cpFolder).removeRecursively();

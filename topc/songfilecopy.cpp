@@ -19,7 +19,7 @@ namespace {
 
 // Large enough for the kernel's copy to run at full speed, small enough that the window gets a
 // turn several times a second even on a slow drive.
-constexpr size_t kPiece = 4 << 20;
+constexpr size_t kPiece = 1 << 20;
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
