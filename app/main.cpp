@@ -8,6 +8,7 @@
 #include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
+#include "shell/programend.h"
 
 #include <QApplication>
 
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+
+    // The program ends when its last window closes, a progress window included.
+    ProgramEnd programEnd;
 
     platform::QtMessageBox messageBox;
     platform::installMessageBox(&messageBox);
