@@ -137,6 +137,23 @@ TEST_F(TransferRunTest, MissingFileAndConflictsAreReportedPerSong)
                                        ipod.root() + QStringLiteral("/iPod_Control/Music/F05/GONE.mp3 couldn't be found on the iPod!\r\n"));
 }
 
+// A folder that cannot be made (a file stands in its place) fails that song alone.
+TEST_F(TransferRunTest, FolderThatCannotBeMadeFailsItsSongOnly)
+{
+    testutil::writeFile(folder() + QStringLiteral("Beat"), "a file, not a folder");
+    const TransferTotals totals = run({folder(), QStringLiteral("%a\\%t"), false, {0, 3}, false});
+    EXPECT_EQ(totals.failedSongs, 1);
+    ASSERT_EQ(songs.size(), 2);
+    EXPECT_FALSE(songs.at(0).copied);
+    EXPECT_TRUE(songs.at(0).errors.startsWith(QStringLiteral(" - There was a problem writing file ") + folder() +
+                                              QStringLiteral("Beat/Hello.mp3(")))
+        << songs.at(0).errors.toStdString();
+    EXPECT_TRUE(songs.at(1).copied);
+    EXPECT_EQ(pcFile(QStringLiteral("Band/Tune.M4A")), ipod.songBytes(3));
+    EXPECT_EQ(totals.totalData, 2);
+    EXPECT_EQ(progress.calls.last(), QStringLiteral("end 2 2 1"));
+}
+
 TEST_F(TransferRunTest, NothingSelectedWritesNothing)
 {
     const TransferTotals totals =
