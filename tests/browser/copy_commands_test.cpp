@@ -1,5 +1,5 @@
-// The main window's To PC and "Create Winamp-type playlist" reach the Copy to PC window and the M3U
-// export with the window's own view and selection.
+// The main window's To PC and "Create Winamp-type playlist", connected by the program's start, reach
+// the Copy to PC window and the M3U export with the window's own view and selection.
 #include "database/clsITunesDB.h"
 #include "platform/testing/scriptedfiledialogs.h"
 #include "shell/config.h"
@@ -22,9 +22,10 @@ namespace {
 
 void selectRow(frmMain &w, int row)
 {
-    w.selectionModel()->clearSelection();
-    w.selectionModel()->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    w.selectionModel()->setCurrentIndex(w.model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    browsertest::selectionModel(w)->clearSelection();
+    browsertest::selectionModel(w)->select(browsertest::model(w)->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    browsertest::selectionModel(w)->setCurrentIndex(browsertest::model(w)->index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
 TEST(CopyCommands, ToPCCopiesTheSelectedPlaylist)
@@ -36,7 +37,7 @@ TEST(CopyCommands, ToPCCopiesTheSelectedPlaylist)
     appSettings().defaultExtractFormat = QStringLiteral("%a - %t");
     appSettings().createITunesImportFiles = false;
     selectRow(*s.window, s.playlistRow(QStringLiteral("Pair")));
-    s.window->toolbarButtonClick(QStringLiteral("ToPC"));
+    browsertest::toolbarButton(*s.window, QStringLiteral("ToPC"))->trigger();
 
     auto *copy = qobject_cast<frmCopyToPC *>(topc::openCopyToPCWindow());
     ASSERT_NE(copy, nullptr);
@@ -60,7 +61,7 @@ TEST(CopyCommands, M3UExportOfTheSelection)
     s.openPlaylist(QStringLiteral("Pair"));
     s.window->selectAllRows();
     dialogs.queueAnswer(pc.filePath(QStringLiteral("pair.m3u")));
-    s.window->menuItem(QStringLiteral("mnuCreatePlaylist"))->trigger();
+    browsertest::menuItem(*s.window, QStringLiteral("mnuCreatePlaylist"))->trigger();
     EXPECT_EQ(testutil::readFile(pc.filePath(QStringLiteral("pair.m3u"))),
               (s.ipod.songFile(0) + QStringLiteral("\r\n") + s.ipod.songFile(1) + QStringLiteral("\r\n")).toUtf8());
     EXPECT_EQ(s.messages.shown().size(), 1);
