@@ -4,7 +4,7 @@
 #include "platform/download.h"
 #include "platform/messagebox.h"
 #include "shell/filelocations.h"
-#include "shell/productinfo.h"
+#include "common/productinfo.h"
 
 #include <QDir>
 #include <QLabel>

@@ -4,10 +4,11 @@
 # TagLib, no build tools), and runs it there: tarvex-cli through the launcher and through the
 # dynamic loader, and the window program under Xvfb, with a screenshot of its playlists.
 # It also reports the folder's size and the start time from the folder against the build tree's.
-# Usage: portable_test.sh SOURCE_DIR BUILD_DIR     (as root: chroot and mounts)
+# Usage: portable_test.sh SOURCE_DIR BUILD_DIR VERSION     (as root: chroot and mounts)
 set -euo pipefail
 src="$(realpath "$1")"
 build="$(realpath "$2")"
+version="$3"  # the main window is known by its caption, "Tarvex VERSION - Playlists"
 work="$build/portable"
 root="$work/desktop-root"
 run="$work/run"
@@ -88,7 +89,7 @@ for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
 display=":$(cat "$run/display")"
 
 main_window_shown() {
-  xwininfo -display "$display" -name "Tarvex 1.8.6 - Playlists" 2>/dev/null | grep -q 'Map State: IsViewable'
+  xwininfo -display "$display" -name "Tarvex $version - Playlists" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
 # Starts a program in the background (its PID in $started), waits for the main window; prints the
 # milliseconds it took.
