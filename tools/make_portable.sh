@@ -72,7 +72,7 @@ while read -r soname path; do
   system_library "$soname" && continue
   [ -e "$out/lib/$soname" ] || cp -L "$path" "$out/lib/$soname"
 done
-# The plug-ins' helpers Qt dlopens by name (the xcb GL integrations ask for libQt6XcbQpa's peers).
+# Everything must resolve here, or the folder would lack it elsewhere too.
 missing=$(ldd "${elves[@]}" 2>/dev/null | grep 'not found' || true)
 if [ -n "$missing" ]; then
   echo "make_portable: unresolved libraries on this machine:" >&2
