@@ -40,7 +40,7 @@ PulseServer::PulseServer()
     qputenv("PULSE_SERVER", serverAddress().toLocal8Bit());
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired() && m_server.state() == QProcess::Running) {
-        if (!pactl({QStringLiteral("info")}).isEmpty()) {
+        if (pactl({QStringLiteral("info")})) {
             m_ready = true;
             break;
         }
@@ -70,7 +70,7 @@ QProcessEnvironment PulseServer::environment() const
     return env;
 }
 
-QString PulseServer::pactl(const QStringList &arguments) const
+std::optional<QString> PulseServer::pactl(const QStringList &arguments) const
 {
     QProcess process;
     process.setProcessEnvironment(environment());
@@ -78,7 +78,7 @@ QString PulseServer::pactl(const QStringList &arguments) const
     if (!process.waitForFinished(5000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished(1000);
-        return {};
+        return std::nullopt;
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -86,7 +86,7 @@ QString PulseServer::pactl(const QStringList &arguments) const
 qint64 PulseServer::sinkVolume() const
 {
     // "Volume: front-left: 64881 /  99% / -0.26 dB,   front-right: 64881 / ..."
-    const QString text = pactl({QStringLiteral("get-sink-volume"), QStringLiteral("nullsink")});
+    const QString text = pactl({QStringLiteral("get-sink-volume"), QStringLiteral("nullsink")}).value_or(QString());
     const qsizetype colon = text.indexOf(QLatin1String("front-left:"));
     if (colon < 0)
         return -1;

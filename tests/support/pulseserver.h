@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <optional>
 
 namespace testutil {
 
@@ -26,8 +26,8 @@ public:
     // The environment of a child process that should play through this server.
     QProcessEnvironment environment() const;
 
-    // Runs pactl against this server; its standard output, or an empty text on failure.
-    QString pactl(const QStringList &arguments) const;
+    // Runs pactl against this server; its standard output, or nullopt when it failed.
+    std::optional<QString> pactl(const QStringList &arguments) const;
     // The null sink's volume as pactl reports it (the server's scale, 65536 for 100 %); -1 on failure.
     qint64 sinkVolume() const;
 
