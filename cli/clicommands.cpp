@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/cliplay.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/messagebox.h"
@@ -25,6 +26,8 @@ const char *const kUsage =
     "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
     "      [--bitrate KBPS] FILE...\n"
     "             copies the files onto the iPod with these fields (title: the file's name)\n"
+    "  play INDEX...\n"
+    "             plays the songs one after another, printing each song's line and the time\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
 // Messages meant for a message box are written to the error stream; questions are answered No.
@@ -200,6 +203,7 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("playlists"), readOnly(printPlaylists)},
         {QStringLiteral("remove"), {removeSongs}},
         {QStringLiteral("add"), {addSongs}},
+        {QStringLiteral("play"), {playSongs}},
     };
     return table;
 }

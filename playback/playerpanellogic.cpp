@@ -22,6 +22,7 @@ void PlayerPanelLogic::playSong(qint32 songIndex)
     // reports as finished, so the panel goes on to the next song.
     const QString path = platform::resolveIPodPath(getIPodRoot(false), song.filename).value_or(QString());
     m_player.playSong(path, static_cast<qint16>(std::min<qint32>(song.length, 32767)));
+    m_currentSong = songIndex;
     m_songInfo = getSongInfoText(song);
     m_playerStatus = QStringLiteral("Status: Playing");
     m_timerRunning = true;
@@ -102,6 +103,7 @@ void PlayerPanelLogic::cmdPlayClick()
 void PlayerPanelLogic::cmdStopClick()
 {
     m_player.stopPlayback();
+    m_currentSong = -1;
     m_songs.showPlayerPanel(false);
     m_timerRunning = false;
     m_songInfo.clear();

@@ -37,6 +37,8 @@ public:
     const QString &playerStatus() const { return m_playerStatus; }
     const QString &trackTime() const { return m_trackTime; }
     bool timerRunning() const { return m_timerRunning; }
+    // The song-table index of the song last started; -1 when stopped.
+    qint32 currentSong() const { return m_currentSong; }
 
 private:
     void playSong(qint32 songIndex);
@@ -47,4 +49,5 @@ private:
     QString m_playerStatus = QStringLiteral("Status: Stopped");
     QString m_trackTime = QStringLiteral("[0:00]");
     bool m_timerRunning = false;
+    qint32 m_currentSong = -1;
 };
