@@ -1,10 +1,13 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
+#include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
 #include "platform/messagebox.h"
+#include "platform/multimedia/qtaudiobackend.h"
 #include "platform/qt/qtdesktop.h"
 #include "platform/qt/qtmessagebox.h"
+#include "platform/sound/systemmixer.h"
 #include "shell/LogoScreen.h"
 
 #include <QApplication>
@@ -19,8 +22,16 @@ int main(int argc, char **argv)
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
 
+    platform::QtAudioBackend audio;
+    platform::SystemMixer mixer;
     frmMain mainWindow;
-    LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
+    MediaPlayerHookup player(mainWindow, audio, mixer);
+    LogoScreen splash(&mainWindow, [&mainWindow, &player] {
+        const bool started = mainWindow.beginITunesDBParse();
+        if (started)
+            player.createPlayer();
+        return started;
+    });
     mainWindow.setSplash(&splash);
     QObject::connect(&mainWindow, &frmMain::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
 

@@ -318,7 +318,7 @@ void frmMain::buildMenus()
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
     connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
-            [this] { laterCommand("Play"); });
+            [this] { emit playRequested(); });
     connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
             &QAction::triggered, this, [this] { laterCommand("M3U export"); });
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
@@ -354,6 +354,7 @@ bool frmMain::ensureLoaded()
     if (m_loaded)
         return !m_refused;
     m_loaded = true;
+    emit loading();
     currentPlaylistIndex = -1;
     loadConfig();
     for (int k = 0; k < kSongColumnCount; ++k)
@@ -810,7 +811,7 @@ void frmMain::listActivated()
     const AppSettings &settings = appSettings();
     const QString action = isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
     if (sameText(action, "play"))
-        laterCommand("Play");
+        emit playRequested();
     else if (sameText(action, "transfer"))
         laterCommand("Transfer");
     else if (isPlaylistView)

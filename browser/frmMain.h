@@ -108,6 +108,10 @@ public:
 signals:
     // A failure that ends the program (the database could not be read again after an update).
     void programMustEnd(int exitCode);
+    // The window's load step begins (the master volume is set up first).
+    void loading();
+    // The Play command: the Play menu item, or a double-click or Enter with the "play" action.
+    void playRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -76,12 +76,14 @@ ProgramOn::~ProgramOn()
     setRunningFromShareOverride(std::nullopt);
 }
 
-StartedWindow::StartedWindow(const QString &settings)
+StartedWindow::StartedWindow(const QString &settings, const std::function<void(frmMain &)> &beforeStart)
 {
     if (!settings.isEmpty())
         ipod.writeSettings(settings);
     program = std::make_unique<ProgramOn>(ipod.programFolder());
     window = std::make_unique<frmMain>();
+    if (beforeStart)
+        beforeStart(*window);
     started = window->beginITunesDBParse();
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

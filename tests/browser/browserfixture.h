@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace browsertest {
@@ -45,7 +46,9 @@ public:
 
 // The main window started on the small iPod (the database read, the first playlist view) and shown.
 struct StartedWindow {
-    explicit StartedWindow(const QString &settings = QString());
+    // `beforeStart` runs on the new window before its start-up read (to connect to it).
+    explicit StartedWindow(const QString &settings = QString(),
+                           const std::function<void(frmMain &)> &beforeStart = {});
     SmallIPod ipod;
     std::unique_ptr<ProgramOn> program;
     platform::ScriptedMessageBox messages;
