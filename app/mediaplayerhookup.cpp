@@ -17,6 +17,7 @@ MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IAudioBackend &b
     layout->addWidget(m_panel);
 
     QObject::connect(&window, &frmMain::loading, m_panel, [this, &mixer] { m_panel->initVolume(mixer); });
+    // The panel reads the selection itself, at the start and at every step after it.
     QObject::connect(&window, &frmMain::playRequested, m_panel, [this] { m_panel->playSelectedSong(); });
 }
 

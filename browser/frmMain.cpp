@@ -318,7 +318,7 @@ void frmMain::buildMenus()
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
     connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
-            [this] { emit playRequested(); });
+            [this] { emit playRequested(getSelectedSongList()); });
     connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
             &QAction::triggered, this, [this] { laterCommand("M3U export"); });
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
@@ -811,7 +811,7 @@ void frmMain::listActivated()
     const AppSettings &settings = appSettings();
     const QString action = isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
     if (sameText(action, "play"))
-        emit playRequested();
+        emit playRequested(getSelectedSongList());
     else if (sameText(action, "transfer"))
         laterCommand("Transfer");
     else if (isPlaylistView)

@@ -110,8 +110,9 @@ signals:
     void programMustEnd(int exitCode);
     // The window's load step begins (the master volume is set up first).
     void loading();
-    // The Play command: the Play menu item, or a double-click or Enter with the "play" action.
-    void playRequested();
+    // The Play command, with the selected songs: the Play menu item, or a double-click or Enter
+    // with the "play" action.
+    void playRequested(const QList<qint32> &songs);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
