@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -22,14 +24,16 @@ int main(int argc, char **argv)
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
 
-    platform::QtAudioBackend audio;
+    // The audio device is made with the player, once the database has been read, so that the
+    // splash is not held up by the sound system; both outlive the window.
+    std::optional<platform::QtAudioBackend> audio;
     platform::SystemMixer mixer;
     frmMain mainWindow;
-    MediaPlayerHookup player(mainWindow, audio, mixer);
-    LogoScreen splash(&mainWindow, [&mainWindow, &player] {
+    MediaPlayerHookup player(mainWindow, mixer);
+    LogoScreen splash(&mainWindow, [&mainWindow, &player, &audio] {
         const bool started = mainWindow.beginITunesDBParse();
         if (started)
-            player.createPlayer();
+            player.createPlayer(audio.emplace());
         return started;
     });
     mainWindow.setSplash(&splash);

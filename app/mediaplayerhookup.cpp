@@ -6,8 +6,7 @@
 #include <QBoxLayout>
 #include <QItemSelectionModel>
 
-MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IAudioBackend &backend, platform::IMixer &mixer)
-    : m_window(window), m_backend(backend)
+MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IMixer &mixer) : m_window(window)
 {
     // The panel fills the place the window keeps for it beside the list.
     QWidget *place = window.fraMediaPlayer();
@@ -21,9 +20,9 @@ MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IAudioBackend &b
     QObject::connect(&window, &frmMain::playRequested, m_panel, [this] { m_panel->playSelectedSong(); });
 }
 
-void MediaPlayerHookup::createPlayer()
+void MediaPlayerHookup::createPlayer(platform::IAudioBackend &backend)
 {
-    m_panel->createPlayer(m_backend);
+    m_panel->createPlayer(backend);
 }
 
 QList<qint32> MediaPlayerHookup::selectedSongs() const

@@ -11,15 +11,15 @@ class IMixer;
 
 // Puts the player panel into the main window and connects the two: the panel asks the window for
 // its selection, its list and its panel switch; the window's Play command and load step reach
-// the panel. The audio device and the mixer are the caller's and outlive this.
+// the panel. The mixer and the audio device are the caller's and outlive the window.
 class MediaPlayerHookup : public ISongListSource {
 public:
-    MediaPlayerHookup(frmMain &window, platform::IAudioBackend &backend, platform::IMixer &mixer);
+    MediaPlayerHookup(frmMain &window, platform::IMixer &mixer);
     MediaPlayerHookup(const MediaPlayerHookup &) = delete;
     MediaPlayerHookup &operator=(const MediaPlayerHookup &) = delete;
 
-    // The last step but one of the start-up read: the player is made.
-    void createPlayer();
+    // The last step but one of the start-up read: the player is made, over `backend`.
+    void createPlayer(platform::IAudioBackend &backend);
     fraMediaPlayer *panel() const { return m_panel; }
 
     QList<qint32> selectedSongs() const override;
@@ -31,6 +31,5 @@ public:
 
 private:
     frmMain &m_window;
-    platform::IAudioBackend &m_backend;
     fraMediaPlayer *m_panel;
 };

@@ -46,9 +46,9 @@ const QString kSettings = QStringLiteral("SelectedColumns=Title,Artist,Album,Gen
 // The main window on the small iPod with the player panel in it.
 struct PlayerWindow {
     explicit PlayerWindow(const QString &settings = kSettings)
-        : s(settings, [this](frmMain &w) { hookup = std::make_unique<MediaPlayerHookup>(w, backend, mixer); })
+        : s(settings, [this](frmMain &w) { hookup = std::make_unique<MediaPlayerHookup>(w, mixer); })
     {
-        hookup->createPlayer();
+        hookup->createPlayer(backend);
         panel = hookup->panel();
     }
     ~PlayerWindow() { volume::resetVolume(); }
