@@ -9,6 +9,7 @@
 #include "platform/qt/qtmessagebox.h"
 #include "platform/sound/systemmixer.h"
 #include "shell/LogoScreen.h"
+#include "shell/programend.h"
 
 #include <QApplication>
 
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+
+    // The program ends when its last window closes, a progress window included.
+    ProgramEnd programEnd;
 
     platform::QtMessageBox messageBox;
     platform::installMessageBox(&messageBox);

@@ -3,6 +3,7 @@
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
 #include "browser/pictures.h"
+#include "browser/presentresult.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
 #include "platform/qt/twips.h"
@@ -341,7 +342,7 @@ bool frmMain::beginITunesDBParse()
     m_model->setDatabase(iTunesDB);
     connect(iTunesDB, &clsITunesDB::songDeleted, this, &frmMain::iTunesDB_songDeleted);
     connect(iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
-    if (!readDatabaseAtStartup(*iTunesDB))
+    if (!readDatabaseAtStartup(*iTunesDB, presentMessage))
         return false;
     displayPlaylists();
     setBusy(false);
@@ -370,7 +371,7 @@ bool frmMain::ensureLoaded()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    saveConfig();  // does nothing when running from a share
+    presentMessage(saveConfig());  // saves nothing when running from a share
     if (m_splash)
         m_splash->close();
     event->accept();
@@ -906,8 +907,12 @@ void frmMain::runDeleteCommand()
 {
     if (!iTunesDB)
         return;
-    if (passesUpdateGuard(*iTunesDB, UpdateCommand::Delete))
-        deleteSelectedSongs();
+    const UpdateResult guard = checkUpdateGuard(*iTunesDB, UpdateCommand::Delete);
+    if (!guard.succeeded) {
+        presentUpdateResult(guard);
+        return;
+    }
+    deleteSelectedSongs();
 }
 
 void frmMain::deleteSelectedSongs()
@@ -926,18 +931,19 @@ void frmMain::deleteSelectedSongs()
     IProgress &progress = progressWindow();
     progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
     progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
-    bool removed = false;
+    UpdateResult result;
     try {
-        removed = iTunesDB->removeSongsFromIPod(songs);
+        result = iTunesDB->removeSongsFromIPod(songs);
     } catch (const platform::RuntimeFailure &failure) {
         frmProgress::instance()->close();
         endProgramAfterFailure(failure);
         return;
     }
-    if (removed)
+    if (result.succeeded)
         progress.EndTransaction(0, 0, false);
     else
         frmProgress::instance()->close();
+    presentUpdateResult(result);
 }
 
 void frmMain::iTunesDB_songDeleted(const QString &newStatus)
@@ -951,6 +957,6 @@ void frmMain::endProgramAfterFailure(const platform::RuntimeFailure &failure)
     QList<platform::DriveInfo> drives;
     if (failure.number() == platform::ErrorNumber::PathNotFound)
         drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives);
+    handleStartupFailure(failure, drives, presentMessage);
     emit programMustEnd(1);
 }

@@ -2,8 +2,11 @@
 #include "platform/messagebox.h"
 #include "shell/LogoScreen.h"
 #include "shell/modMain.h"
+#include "shell/programend.h"
+#include "topc/frmProgress.h"
 #include "tests/browser/browserfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -145,5 +148,50 @@ TEST(Splash, ShareGate)
         EXPECT_TRUE(s.window.isVisible());
         EXPECT_TRUE(s.messages.shown().isEmpty());
         EXPECT_FALSE(s.window.toolbarButton(QStringLiteral("ToIPod"))->isEnabled());
+    }
+}
+
+// Closing the main window saves the settings at once, but the program goes on while another window
+// (here the progress window with its report) is still open, and ends when that one is closed.
+TEST(ProgramEnd, EndsWhenTheLastWindowCloses)
+{
+    for (const bool progressOpen : {true, false}) {
+        SCOPED_TRACE(progressOpen ? "progress window open" : "main window alone");
+        SmallIPod ipod;
+        const QString settingsFile = ipod.programFolder() + QStringLiteral("/tarvex.ini");
+        Start s(ipod);
+        s.splash.setClock(clockOf({at("12:00:59"), at("12:01:00")}));
+        ProgramEnd programEnd;
+        ASSERT_TRUE(s.splash.load());
+        QPointer<frmProgress> progress;
+        if (progressOpen) {
+            progress = frmProgress::instance();
+            progress->SetupVars(2, QStringLiteral("Delete songs from iPod"));
+            progress->EndTransaction(0, 0, false);
+        }
+
+        QObject scope;  // timers of this round end with it
+        bool savedWithMainWindowClosed = false;
+        bool stillRunningAfterMainWindowClosed = false;
+        QTimer::singleShot(0, &s.window, [&] {
+            s.window.close();
+            savedWithMainWindowClosed = QFile::exists(settingsFile);
+            QTimer::singleShot(300, &scope, [&] {
+                stillRunningAfterMainWindowClosed = true;
+                if (progress)
+                    progress->close();
+            });
+        });
+        // Ends the loop with its own code should nothing else end it.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, &scope, [] { QCoreApplication::exit(2); });
+        safety.start(15000);
+
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_TRUE(savedWithMainWindowClosed);
+        EXPECT_EQ(stillRunningAfterMainWindowClosed, progressOpen);
+        EXPECT_FALSE(ProgramEnd::anyWindowLeft());
+        QCoreApplication::processEvents();  // runs the deferred deletion of the closed progress window
     }
 }
