@@ -62,13 +62,14 @@ int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextS
     bool allPlayed = true;
     qint32 shownSong = -1;
     QString shownTime;
+    // A new song prints its line; a timer step within the same song prints its time when it changed.
     const auto report = [&] {
-        if (panel.currentSong() != shownSong && panel.currentSong() >= 0) {
+        if (panel.currentSong() != shownSong) {
             shownSong = panel.currentSong();
             shownTime.clear();
-            out << songLine(db, shownSong) << Qt::endl;
-        }
-        if (panel.trackTime() != shownTime && !panel.trackTime().isEmpty()) {
+            if (shownSong >= 0)
+                out << songLine(db, shownSong) << Qt::endl;
+        } else if (panel.trackTime() != shownTime && !panel.trackTime().isEmpty()) {
             shownTime = panel.trackTime();
             out << shownTime << Qt::endl;
         }

@@ -36,7 +36,17 @@ TEST(CliPlay, playsTheSongsInTurnAndPassesOverAMissingOne)
     EXPECT_EQ(songLines, (QStringList{"2\tSong 2\tArtist 2\tAlbum 2\t00:01:42", "1\tSong 1\tArtist 1\tAlbum 1\t00:01:41",
                                       "0\tSong 0\tArtist 0\tAlbum 0\t00:01:40"}))
         << out.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("[0:01]"))) << out.toStdString();
+    // Each song's line is followed by its own times only, which begin past 0:00 (the song starts
+    // 1.1 s in); the missing song has none.
+    const auto timeAfter = [&](const QString &songLine) {
+        const qsizetype at = lines.indexOf(songLine);
+        return at >= 0 && at + 1 < lines.size() ? lines.at(at + 1) : QString();
+    };
+    for (const QString &played : {songLines.value(0), songLines.value(2)}) {
+        const QString time = timeAfter(played);
+        EXPECT_TRUE(time == "[0:01]" || time == "[0:02]") << out.toStdString();
+    }
+    EXPECT_EQ(timeAfter(songLines.value(1)), songLines.value(2)) << out.toStdString();
     EXPECT_TRUE(err.contains(QLatin1String("Song 1 could not be played"))) << err.toStdString();
     EXPECT_GT(heard, 4000);
 }
