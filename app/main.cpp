@@ -1,5 +1,6 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
+#include "app/maincontroller.h"
 #include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
@@ -41,7 +42,8 @@ int main(int argc, char **argv)
         return started;
     });
     mainWindow.setSplash(&splash);
-    QObject::connect(&mainWindow, &frmMain::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    MainController controller(mainWindow);
+    QObject::connect(&controller, &MainController::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
 
     // A failed start-up has told the user why; the program ends without showing its window.
     if (!splash.load())

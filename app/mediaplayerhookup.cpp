@@ -3,17 +3,12 @@
 #include "browser/frmMain.h"
 #include "playback/widgets/fraMediaPlayer.h"
 
-#include <QBoxLayout>
-#include <QItemSelectionModel>
 
 MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IMixer &mixer) : m_window(window)
 {
-    // The panel fills the place the window keeps for it beside the list.
-    QWidget *place = window.fraMediaPlayer();
-    auto *layout = new QVBoxLayout(place);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_panel = new fraMediaPlayer(*this, place);
-    layout->addWidget(m_panel);
+    // The window owns the panel; this object lives as long as the window.
+    m_panel = new fraMediaPlayer(*this);
+    window.setMediaPlayerPanel(m_panel);
 
     QObject::connect(&window, &frmMain::loading, m_panel, [this, &mixer] { m_panel->initVolume(mixer); });
     // The panel reads the selection itself, at the start and at every step after it.
@@ -23,6 +18,7 @@ MediaPlayerHookup::MediaPlayerHookup(frmMain &window, platform::IMixer &mixer) :
 void MediaPlayerHookup::createPlayer(platform::IAudioBackend &backend)
 {
     m_panel->createPlayer(backend);
+    m_window.setCommandAvailable(MainCommand::Play, true);
 }
 
 QList<qint32> MediaPlayerHookup::selectedSongs() const
@@ -37,13 +33,12 @@ QList<qint32> MediaPlayerHookup::songsInList() const
 
 qint32 MediaPlayerHookup::focusedRow() const
 {
-    const QModelIndex current = m_window.selectionModel()->currentIndex();
-    return current.isValid() ? current.row() + 1 : 0;
+    return m_window.currentRow() + 1;  // -1 (no current row) gives 0
 }
 
 bool MediaPlayerHookup::sidePanelShown() const
 {
-    return m_window.sidePanel != frmMain::SidePanel::None;
+    return m_window.sidePanel() != frmMain::SidePanel::None;
 }
 
 void MediaPlayerHookup::showPlayerPanel(bool visible)
@@ -53,5 +48,5 @@ void MediaPlayerHookup::showPlayerPanel(bool visible)
 
 clsITunesDB *MediaPlayerHookup::database() const
 {
-    return m_window.iTunesDB;
+    return m_window.iTunesDB();
 }

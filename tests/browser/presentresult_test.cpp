@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace browsertest;
 using browsertest::StartedWindow;
 using platform::MessageAnswer;
 using platform::MessageIcon;
@@ -62,16 +63,16 @@ TEST(PresentResult, ASongFileThatCannotBeDeletedIsToldAfterTheDeletionCompletes)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     w.displayPlaylistSongs(0);
-    w.selectionModel()->select(w.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selectionModel(w)->select(model(w)->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QString stuck = s.ipod.songFile(0);
     FaultHookReset reset;
     platform::setFaultHook(
         [&stuck](platform::FileOp op, const QString &path) { return op == platform::FileOp::Remove && path == stuck; });
     s.messages.queueAnswer(MessageAnswer::Yes);
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
 
     // The update stands: read again, the progress window complete, and then the notice.
-    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 5);
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 5);
     EXPECT_TRUE(QFile::exists(stuck));
     EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
     ASSERT_EQ(s.messages.shown().size(), 2);

@@ -48,6 +48,7 @@ struct PlayerWindow {
     explicit PlayerWindow(const QString &settings = kSettings)
         : s(settings, [this](frmMain &w) { hookup = std::make_unique<MediaPlayerHookup>(w, mixer); })
     {
+        playAvailableBeforePlayer = s.window->isCommandAvailable(MainCommand::Play);
         hookup->createPlayer(backend);
         panel = hookup->panel();
     }
@@ -56,11 +57,12 @@ struct PlayerWindow {
     void select(const QList<int> &rows)
     {
         frmMain &w = *s.window;
-        w.selectionModel()->clearSelection();
+        QItemSelectionModel *selection = browsertest::selectionModel(w);
+        selection->clearSelection();
         for (int row : rows)
-            w.selectionModel()->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            selection->select(browsertest::model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         if (!rows.isEmpty())
-            w.selectionModel()->setCurrentIndex(w.model()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+            selection->setCurrentIndex(browsertest::model(w)->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
     }
     // The song the device has open (index in the small iPod), -1 when none.
     int playing() const
@@ -76,6 +78,7 @@ struct PlayerWindow {
     std::unique_ptr<MediaPlayerHookup> hookup;
     StartedWindow s;
     fraMediaPlayer *panel = nullptr;
+    bool playAvailableBeforePlayer = true;
 };
 
 }  // namespace
@@ -84,7 +87,11 @@ TEST(MediaPlayerPanel, hiddenAtStartWithItsControlsAndTheSystemVolume)
 {
     PlayerWindow p;
     frmMain &w = *p.s.window;
-    EXPECT_FALSE(w.fraMediaPlayer()->isVisible());
+    EXPECT_FALSE(browsertest::fraMediaPlayer(w)->isVisible());
+    // Play is given once the player exists.
+    EXPECT_FALSE(p.playAvailableBeforePlayer);
+    EXPECT_TRUE(w.isCommandAvailable(MainCommand::Play));
+    EXPECT_TRUE(browsertest::menuItem(w, QStringLiteral("mnuPlay"))->isEnabled());
     EXPECT_EQ(p.panel->slideVol()->value(), 50);  // the mixer's 32768, read in the load step
     EXPECT_EQ(p.mixer.value, 32768u);             // and not written back
     EXPECT_FALSE(p.panel->tmrMediaPlayer()->isActive());
@@ -121,9 +128,9 @@ TEST(MediaPlayerPanel, doubleClickPlaysAndTheButtonsStepPauseAndStop)
     p.select({2});
     w.listActivated();
     EXPECT_EQ(p.playing(), 2);
-    EXPECT_TRUE(w.fraMediaPlayer()->isVisible());
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::Player);
-    EXPECT_TRUE(w.toolbarButton(QStringLiteral("MediaPlayer"))->isChecked());
+    EXPECT_TRUE(browsertest::fraMediaPlayer(w)->isVisible());
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::Player);
+    EXPECT_TRUE(browsertest::toolbarButton(w, QStringLiteral("MediaPlayer"))->isChecked());
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Playing");
     EXPECT_TRUE(p.panel->txtSongInfo()->toPlainText().startsWith(QStringLiteral("Title: \n lovely day\n\nArtist: \n Bill Withers")));
     EXPECT_TRUE(p.panel->tmrMediaPlayer()->isActive());
@@ -151,8 +158,8 @@ TEST(MediaPlayerPanel, doubleClickPlaysAndTheButtonsStepPauseAndStop)
 
     QTest::mouseClick(p.panel->cmdStop(), Qt::LeftButton);
     EXPECT_EQ(p.backend.mode(), AudioMode::NotOpen);
-    EXPECT_FALSE(w.fraMediaPlayer()->isVisible());
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::None);
+    EXPECT_FALSE(browsertest::fraMediaPlayer(w)->isVisible());
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::None);
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Stopped");
     EXPECT_EQ(p.panel->lblTrackTime()->text(), "");
     EXPECT_TRUE(p.panel->txtSongInfo()->toPlainText().isEmpty());
@@ -173,7 +180,7 @@ TEST(MediaPlayerPanel, theContextMenusPlayRunsThroughTheSelectionAndAMissingFile
     p.select({0, 3, 5});
     p.backend.failOn(QDir::cleanPath(p.s.ipod.songFile(3)));
     ASSERT_TRUE(w.prepareContextMenu());
-    w.menuItem(QStringLiteral("mnuPlay"))->trigger();
+    browsertest::menuItem(w, QStringLiteral("mnuPlay"))->trigger();
     EXPECT_EQ(p.playing(), 0);
     p.backend.finishSong();
     QTest::qWait(1200);  // the song's end: on to the second selected song, which will not play
@@ -184,7 +191,7 @@ TEST(MediaPlayerPanel, theContextMenusPlayRunsThroughTheSelectionAndAMissingFile
     QTest::qWait(1000);  // the end of the selection: stopped, the panel hidden
     EXPECT_EQ(p.playing(), -1);
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Stopped");
-    EXPECT_FALSE(w.fraMediaPlayer()->isVisible());
+    EXPECT_FALSE(browsertest::fraMediaPlayer(w)->isVisible());
 }
 
 TEST(MediaPlayerPanel, playingWithTheSearchPanelShownLeavesItInPlace)
@@ -192,20 +199,20 @@ TEST(MediaPlayerPanel, playingWithTheSearchPanelShownLeavesItInPlace)
     PlayerWindow p;
     frmMain &w = *p.s.window;
     w.displayPlaylistSongs(0);
-    w.toolbarButton(QStringLiteral("search"))->trigger();
-    ASSERT_EQ(w.sidePanel, frmMain::SidePanel::Search);
-    w.searchBox(0)->setText(QStringLiteral("lov"));
+    browsertest::toolbarButton(w, QStringLiteral("search"))->trigger();
+    ASSERT_EQ(w.sidePanel(), frmMain::SidePanel::Search);
+    browsertest::searchBox(w, 0)->setText(QStringLiteral("lov"));
     p.select({1});
     w.listActivated();
     EXPECT_EQ(p.playing(), 2);  // "lovely day", the second row of the filtered list
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::Search);
-    EXPECT_TRUE(w.fraSearch()->isVisible());
-    EXPECT_FALSE(w.fraMediaPlayer()->isVisible());
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::Search);
+    EXPECT_TRUE(browsertest::fraSearch(w)->isVisible());
+    EXPECT_FALSE(browsertest::fraMediaPlayer(w)->isVisible());
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Playing");
 
     // Opening the player panel with the toolbar shows the song playing.
-    w.toolbarButton(QStringLiteral("MediaPlayer"))->trigger();
-    EXPECT_TRUE(w.fraMediaPlayer()->isVisible());
+    browsertest::toolbarButton(w, QStringLiteral("MediaPlayer"))->trigger();
+    EXPECT_TRUE(browsertest::fraMediaPlayer(w)->isVisible());
     EXPECT_TRUE(p.panel->txtSongInfo()->toPlainText().contains(QLatin1String("lovely day")));
 
     // A picture of the window with the panel, for a person to look at.
