@@ -62,7 +62,8 @@ QLabel *boldLabel(const char *name, const char *text, QWidget *parent)
 
 fraMediaPlayer::fraMediaPlayer(ISongListSource &songs, QWidget *parent) : QWidget(parent), m_songs(songs)
 {
-    setObjectName(QStringLiteral("fraMediaPlayer"));
+    // The window's place for it carries the name fraMediaPlayer; this is what fills it.
+    setObjectName(QStringLiteral("fraMediaPlayerControls"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(tw(120), tw(240), tw(90), tw(120));
     layout->setSpacing(tw(90));
