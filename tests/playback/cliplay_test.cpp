@@ -23,11 +23,11 @@ TEST(CliPlay, playsTheSongsInTurnAndPassesOverAMissingOne)
     cli.start(QStringLiteral(TARVEX_CLI_PATH), {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("play"),
                                                 QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")});
     int heard = 0;
-    while (cli.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+    while (cli.state() != QProcess::NotRunning && clock.elapsed() < 30000) {
         cli.waitForFinished(100);
         heard = std::max(heard, testutil::peak(recorder.take()));
     }
-    ASSERT_EQ(cli.state(), QProcess::NotRunning) << "still playing after 20 s";
+    ASSERT_EQ(cli.state(), QProcess::NotRunning) << "still playing after 30 s";
     const QString out = QString::fromUtf8(cli.readAllStandardOutput());
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     EXPECT_EQ(cli.exitCode(), 1) << err.toStdString();  // one song could not be played

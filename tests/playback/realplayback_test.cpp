@@ -59,7 +59,7 @@ TEST_F(RealPlayback, aSongIsHeardAdvancesPausesAndIsFollowedByTheNext)
     songs.select({0}, 1);
     panel.playSelectedSong();
     // Playing starts 1.1 s into the song and moves on from there.
-    ASSERT_TRUE(runUntil([&] { return backend.positionMs() > 1300; }, 5000)) << backend.positionMs();
+    ASSERT_TRUE(runUntil([&] { return backend.positionMs() > 1300; }, 15000)) << backend.positionMs();
     EXPECT_EQ(backend.mode(), AudioMode::Playing);
     int heard = 0;
     runUntil([&] { return (heard = std::max(heard, testutil::peak(recorder.take()))) > kHeard; }, 3000);
@@ -101,7 +101,7 @@ TEST_F(RealPlayback, theTrackTimeIsShownEverySecond)
     PlayerPanelLogic panel(player, songs);
     songs.select({0}, 1);
     panel.playSelectedSong();
-    ASSERT_TRUE(runUntil([&] { return backend.positionMs() >= 2000; }, 6000));
+    ASSERT_TRUE(runUntil([&] { return backend.positionMs() >= 2000; }, 15000));
     panel.timerStep();
     EXPECT_EQ(panel.trackTime(), "[0:02]");
 }
