@@ -148,6 +148,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // A silent stream that keeps the null sink rendering in small steps: idle, it would wake only
+    // every couple of seconds, and the first sound of a new stream would wait for it.
+    QProcess keepAwake;
+    keepAwake.setProcessEnvironment(server.environment());
+    keepAwake.setStandardInputFile(QStringLiteral("/dev/zero"));
+    keepAwake.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                              QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                                              QStringLiteral("--latency-msec=10")});
+    keepAwake.waitForStarted(5000);
+
     // One warm-up run of each, so the first round does not pay for GStreamer's plug-in registry.
     const QStringList tarvexArgs{QStringLiteral("--ipod"), root, QStringLiteral("play"), QStringLiteral("0")};
     const QStringList gstArgs{QStringLiteral("--no-interactive"), QStringLiteral("-q"), QStringLiteral("-s"),
@@ -171,6 +181,9 @@ int main(int argc, char **argv)
     std::printf("time to first sound, median of %d: tarvex-cli play %.0f ms, gst-play-1.0 %.0f ms, ratio %.2f "
                 "(goal: at most 1.5)\n",
                 rounds, median(tarvex), median(gst), ratio);
+
+    ::kill(static_cast<pid_t>(keepAwake.processId()), SIGTERM);
+    keepAwake.waitForFinished(3000);
 
     const std::vector<double> steps = timerSteps(root);
     if (steps.empty()) {
