@@ -4,9 +4,11 @@
 #include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
+#include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/multimedia/qtaudiobackend.h"
 #include "platform/qt/qtdesktop.h"
+#include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/sound/systemmixer.h"
 #include "shell/LogoScreen.h"
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
     platform::installMessageBox(&messageBox);
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
+    platform::QtFileDialogs fileDialogs;
+    platform::installFileDialogs(&fileDialogs);
 
     // The audio device is made with the player, once the database has been read, so that the
     // splash is not held up by the sound system; both outlive the window.
@@ -51,5 +55,6 @@ int main(int argc, char **argv)
     const int exitCode = QApplication::exec();
     platform::installMessageBox(nullptr);
     platform::installDesktop(nullptr);
+    platform::installFileDialogs(nullptr);
     return exitCode;
 }

@@ -1,6 +1,8 @@
 #include "cli/clicommands.h"
 
 #include "cli/cliplay.h"
+#include "cli/copycommand.h"
+#include "cli/m3ucommand.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/runtimefailure.h"
@@ -25,6 +27,10 @@ const char *const kUsage =
     "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
     "      [--bitrate KBPS] FILE...\n"
     "             copies the files onto the iPod with these fields (title: the file's name)\n"
+    "  copy [--template T] [--existing skip|overwrite] [--itunes-xml] [--playlists] FOLDER ITEM...\n"
+    "             copies songs (or whole playlists, into sub-folders) to FOLDER on this computer\n"
+    "  m3u [--playlists] FILE ITEM...\n"
+    "             writes an M3U playlist naming the songs' files on the iPod\n"
     "  play INDEX...\n"
     "             plays the songs one after another, printing each song's line and the time\n"
     "Without --ipod the iPod is the one the program lies on.\n";
@@ -200,6 +206,8 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("playlists"), readOnly(printPlaylists)},
         {QStringLiteral("remove"), {removeSongs}},
         {QStringLiteral("add"), {addSongs}},
+        {QStringLiteral("copy"), {copyCommand}},
+        {QStringLiteral("m3u"), {m3uCommand}},
         {QStringLiteral("play"), {playSongs}},
     };
     return table;
