@@ -9,7 +9,7 @@
 #include "playback/songlistsource.h"
 #include "database/clsITunesDB.h"
 #include "shell/modMain.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 #include "tests/support/pulseserver.h"
 
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 
 #include "bench/median.h"
 #include "database/clsITunesDB.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 #include "topc/progress.h"
 #include "topc/transferrun.h"
 

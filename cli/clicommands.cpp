@@ -3,6 +3,7 @@
 #include "cli/cliplay.h"
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
+#include "common/format.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/runtimefailure.h"

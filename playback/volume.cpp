@@ -1,7 +1,7 @@
 #include "playback/volume.h"
 
 #include "platform/messagebox.h"
-#include "shell/rounding.h"
+#include "common/rounding.h"
 
 #include <algorithm>
 

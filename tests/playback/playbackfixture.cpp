@@ -1,7 +1,7 @@
 #include "tests/playback/playbackfixture.h"
 
 #include "shell/modMain.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "database/clsITunesDB.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QString>
 

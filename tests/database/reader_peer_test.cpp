@@ -1,8 +1,8 @@
 // Databases written by libgpod, an independent writer, read exactly as libgpod itself reads them.
+#include "common/rounding.h"
 #include "database/clsITunesDB.h"
-#include "shell/rounding.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // tarvex-cli run as a separate process, the way scripts run it: its output on databases libgpod
 // wrote and on databases laid out byte by byte, its failures and usage errors, and the iPod it
 // finds above its own folder when no --ipod is given.
+#include "common/productinfo.h"
 #include "platform/ipodpath.h"
-#include "shell/productinfo.h"
-#include "tests/support/dbbuilder.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QFile>

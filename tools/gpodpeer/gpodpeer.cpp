@@ -2,9 +2,9 @@
 // QT_NO_KEYWORDS).
 #include <gpod/itdb.h>
 
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
-#include "tests/support/dbbuilder.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QDir>
 #include <QFile>

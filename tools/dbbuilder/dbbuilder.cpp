@@ -21,7 +21,7 @@
 //     types 4, 8, 6, 10, 5 (current layout only): an empty list header each, tags mhla, mhli,
 //              mhlt, mhlt, mhlp, as current writers lay out an iPod without albums or artists.
 
-#include "tests/support/dbbuilder.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QtEndian>
 

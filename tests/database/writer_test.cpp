@@ -3,10 +3,10 @@
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/ipodpath.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>

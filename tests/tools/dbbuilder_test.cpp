@@ -1,9 +1,9 @@
 // The fixture builder must lay out real files: libgpod, an independent reader, reads back what it
 // built, and a small chunk walker checks the lengths libgpod is lenient about.
 
-#include "tests/support/dbbuilder.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 // The demo iPod tool, run as a user runs it.
 
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QFileInfo>
 #include <QProcess>

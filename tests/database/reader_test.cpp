@@ -2,8 +2,8 @@
 // decoding rules, the playlist table, the On-The-Go list and the update guard's reasons.
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QFile>
 

@@ -8,11 +8,11 @@
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
 #include "tests/support/updatecheck.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +27,7 @@
 #include <set>
 
 using platform::FileOp;
+using platform::opName;
 
 static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -42,21 +43,6 @@ const char *sourceName(Source source)
     case Source::Old13: return "Old13";
     }
     return "?";
-}
-
-QString opName(FileOp op)
-{
-    switch (op) {
-    case FileOp::Open: return QStringLiteral("Open");
-    case FileOp::Read: return QStringLiteral("Read");
-    case FileOp::Write: return QStringLiteral("Write");
-    case FileOp::Sync: return QStringLiteral("Sync");
-    case FileOp::Copy: return QStringLiteral("Copy");
-    case FileOp::Rename: return QStringLiteral("Rename");
-    case FileOp::Remove: return QStringLiteral("Remove");
-    case FileOp::MakeDir: return QStringLiteral("MakeDir");
-    }
-    return {};
 }
 
 struct Call {

@@ -1,6 +1,6 @@
 #include <gpod/itdb.h>
 
-#include "bench/gpodparse.h"
+#include "tools/gpodpeer/gpodparse.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // sized by a count read from the file.
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>

@@ -5,9 +5,9 @@
 #include "platform/ipodpath.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/fat32volume.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
 #include "tests/support/updatecheck.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace platform {
+
 enum class HiddenAttributeResult {
     Set,          // the file's FAT attributes are now "hidden" alone
     NotFat,       // the file system has no such attributes: nothing done
@@ -11,3 +13,5 @@ enum class HiddenAttributeResult {
 // Gives `path` the FAT attribute "hidden" and clears the others (read-only, system, archive) where
 // the file lies on a FAT file system. Throws platform::RuntimeFailure when the file system refuses.
 HiddenAttributeResult setHiddenAttributeAlone(const QString &path);
+
+}  // namespace platform

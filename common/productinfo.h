@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/version.h"
+
 #include <QLatin1String>
 
 #include <array>
@@ -9,9 +11,11 @@
 namespace productinfo {
 
 inline constexpr QLatin1String kProductName("Tarvex");
-inline constexpr QLatin1String kVersion("1.8.6");
-// The start of the main window's caption and of the progress window's captions.
-inline constexpr QLatin1String kCaptionPrefix("Tarvex 1.8.6");
+// The project's version, as the top CMakeLists.txt's project() call gives it.
+inline constexpr QLatin1String kVersion(TARVEX_VERSION_TEXT);
+// The start of the main window's caption and of the progress window's captions: the product name
+// and its version.
+inline constexpr QLatin1String kCaptionPrefix("Tarvex " TARVEX_VERSION_TEXT);
 
 // A placeholder until the project has an address of its own; every link to the website uses this.
 inline constexpr QLatin1String kWebsite("https://tarvex.example.org");

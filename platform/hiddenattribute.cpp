@@ -1,4 +1,4 @@
-#include "shell/hiddenattribute.h"
+#include "platform/hiddenattribute.h"
 
 #include "platform/mounts.h"
 #include "platform/runtimefailure.h"
@@ -13,13 +13,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace {
+namespace platform {
 
-bool isFatFileSystem(const QString &fsType)
-{
-    return fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos")
-        || fsType == QLatin1String("fuse.fusefat");
-}
+namespace {
 
 // What a driver answers for an ioctl it does not know.
 bool isNotSupported(int error)
@@ -29,9 +25,9 @@ bool isNotSupported(int error)
 
 [[noreturn]] void failWith(int error)
 {
-    const int number = (error == EPERM || error == EACCES || error == EROFS) ? platform::ErrorNumber::PermissionDenied
-                                                                             : platform::ErrorNumber::DeviceIO;
-    throw platform::RuntimeFailure(number, QString::fromLocal8Bit(std::strerror(error)));
+    const int number = (error == EPERM || error == EACCES || error == EROFS) ? ErrorNumber::PermissionDenied
+                                                                             : ErrorNumber::DeviceIO;
+    throw RuntimeFailure(number, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ HiddenAttributeResult setHiddenAttributeAlone(const QString &path)
 {
     const QFileInfo info(path);
     const QString realPath = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const std::optional<platform::MountEntry> mount = platform::mountHolding(realPath, platform::readMountTable());
+    const std::optional<MountEntry> mount = mountHolding(realPath, readMountTable());
     if (!mount || !isFatFileSystem(mount->fsType))
         return HiddenAttributeResult::NotFat;
 
@@ -57,3 +53,5 @@ HiddenAttributeResult setHiddenAttributeAlone(const QString &path)
         return HiddenAttributeResult::Unsupported;
     failWith(error);
 }
+
+}  // namespace platform

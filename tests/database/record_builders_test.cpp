@@ -5,10 +5,10 @@
 #include "database/playlistsection.h"
 #include "database/recordbuilders.h"
 #include "platform/ipodpath.h"
-#include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/testutil.h"
 #include "tests/support/updatecheck.h"
+#include "tools/dbbuilder/dbbuilder.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 // The libgpod peer: what it writes comes back whole, and its files have the layout that
 // gpodpeer.h describes (other tests rely on that layout).
 
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QtEndian>
 
