@@ -15,7 +15,7 @@ packages=(
   libfontconfig1 libfreetype6 fonts-dejavu-core libharfbuzz0b libpng16-16
   libgl1 libegl1 libopengl0 libglx0
   libglib2.0-0 libdbus-1-3 dbus-x11
-  libgstreamer1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgstreamer1.0-0 libgstreamer-gl1.0-0 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libpulse0 libasound2 libssl3 ca-certificates libbrotli1 libzstd1 libgssapi-krb5-2
 )
 stamp="$root/.tarvex-desktop-root"

@@ -20,6 +20,7 @@ fail() { echo "portable_test: FAILED: $*" >&2; exit 1; }
 mnt="$root$ipod_in_root"
 cleanup() {
   if [ -n "${started:-}" ]; then kill "$started" 2>/dev/null || true; wait "$started" 2>/dev/null || true; fi
+  if [ -n "${pulse_pid:-}" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
   if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   if mountpoint -q "$mnt" 2>/dev/null; then fusermount -u "$mnt" || true; fi
   if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc" || true; fi
@@ -80,6 +81,20 @@ loader_info=$("${in_root[@]}" /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/
 [ "$loader_info" = "$expected_info" ] || fail "tarvex-cli through the loader says: $loader_info"
 echo "tarvex-cli info in the Debian 12 desktop root, from the FAT32 iPod:"
 echo "$cli_info"
+
+# A desktop has a sound server: a PulseAudio with a null sink, its socket in the runtime folder
+# that the programs in the root and on the host are given.
+mkdir -p "$run/pulse-home"
+HOME="$run/pulse-home" XDG_RUNTIME_DIR="$root/tmp/runtime" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  --use-pid-file=no --log-target=stderr -L "module-null-sink sink_name=nullsink" \
+  -L "module-native-protocol-unix auth-anonymous=1" -L module-always-sink 2>"$run/pulse.log" &
+pulse_pid=$!
+for _ in $(seq 100); do
+  HOME="$run/pulse-home" XDG_RUNTIME_DIR="$root/tmp/runtime" pactl info >/dev/null 2>&1 && break
+  sleep 0.1
+done
+HOME="$run/pulse-home" XDG_RUNTIME_DIR="$root/tmp/runtime" pactl info >/dev/null 2>&1 \
+  || fail "the sound server did not start: $(tail -3 "$run/pulse.log")"
 
 # The window program under Xvfb. The X server's socket is an abstract one, reachable from the root.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$run/display" 2>"$run/xvfb.log" &
