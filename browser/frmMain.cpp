@@ -464,6 +464,8 @@ void frmMain::displayPlaylistSongs(qint32 index)
     for (qint32 song : playlist.songs)
         addSongRow(iTunesDB->getSong(song));
     m_model->finishRows();
+    // A list filled anew shows its first row, wherever the previous list was scrolled to.
+    m_details->scrollToTop();
 
     currentPlaylistIndex = static_cast<qint16>(index);
     sortColumn = 0;

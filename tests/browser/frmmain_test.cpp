@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTest>
 #include <QTreeView>
@@ -301,6 +302,29 @@ TEST(Search, EveryKeystrokeRebuildsTheFilteredList)
     w.toolbarButton(QStringLiteral("MediaPlayer"))->trigger();
     EXPECT_EQ(w.sidePanel, frmMain::SidePanel::None);
     EXPECT_EQ(w.grdMusic()->x(), 1);
+}
+
+// A list rebuilt by a keystroke shows its first row, not the scroll position of the list before.
+TEST(Search, RebuiltListShowsItsFirstRow)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    QFont large = w.detailsView()->font();
+    large.setPointSize(72);  // a few rows more than the list can show at once
+    w.detailsView()->setFont(large);
+    w.displayPlaylistSongs(0);
+    w.toolbarButton(QStringLiteral("search"))->trigger();
+    QScrollBar *scroll = w.detailsView()->verticalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+
+    QTest::keyClicks(w.searchBox(0), QStringLiteral("o"));  // five of the six songs
+    QTest::qWait(50);  // the view lays out its new rows
+    ASSERT_EQ(w.model()->rowCount(), 5);
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(w.detailsView()->indexAt(QPoint(1, 1)).row(), 0);
 }
 
 // ---- Sorting ----------------------------------------------------------------------------------
