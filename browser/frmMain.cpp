@@ -15,6 +15,7 @@
 #include "platform/mounts.h"
 #include "platform/runtimefailure.h"
 #include "shell/config.h"
+#include "shell/frmOptions.h"
 #include "shell/modMain.h"
 #include "shell/productinfo.h"
 #include "shell/startup.h"
@@ -298,7 +299,11 @@ void frmMain::buildMenus()
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     connect(item(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions")), &QAction::triggered, this,
-            [this] { laterCommand("Options"); });
+            [this] {
+                frmOptions options(this);
+                options.exec();
+                resizeColumns();  // changed percentages take effect at once
+            });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(item(help, QStringLiteral("About..."), QStringLiteral("mnuAbout")), &QAction::triggered, this, [this] {

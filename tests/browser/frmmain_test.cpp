@@ -8,6 +8,10 @@
 #include "tests/browser/browserfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -225,6 +229,66 @@ TEST(ColumnShare, WorkedExampleAndHiddenColumns)
     // Nothing visible: nothing changes; a dragged-down column (width 1) stays hidden.
     EXPECT_EQ(shareColumnWidths(6350, {0, 1, 0}, false, percentages), (QList<double>{0, 1, 0}));
     EXPECT_EQ(countVisibleColumns({0, 1, 2, 1440}), 2);
+}
+
+// ---- Options window ---------------------------------------------------------------------------
+
+// Tools > Options... opens the Options window modally; `step` runs inside it and closes it.
+void inOptionsWindow(frmMain &w, std::function<void(QDialog &)> step)
+{
+    bool ran = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *options = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->objectName(), QStringLiteral("frmOptions"));
+        ran = true;
+        step(*options);
+    });
+    w.menuItem(QStringLiteral("mnuOptions"))->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST(OptionsCommand, ColumnsFollowChangedWidthsAndTheNewDoubleClickActionRuns)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    const double titleWidth = w.columnWidth(0);
+    const double artistWidth = w.columnWidth(1);
+    ASSERT_GT(titleWidth, 0);
+
+    // Title from 150 % to 300 %: its column doubles at once; Cancel changes nothing.
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(QStringLiteral("10"));
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    EXPECT_EQ(w.columnWidth(0), titleWidth);
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(QStringLiteral("300"));
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_NEAR(w.columnWidth(0), 2 * titleWidth, 1);
+    EXPECT_EQ(w.columnWidth(1), artistWidth);
+    EXPECT_TRUE(s.messages.shown().isEmpty());
+
+    // The playlist action from "view" to "transfer": a double-click no longer opens the playlist.
+    w.displayPlaylists();
+    selectRows(w, {0});
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(1);
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(appSettings().defaultPlaylistAction, QStringLiteral("transfer"));
+    w.listActivated();
+    EXPECT_TRUE(w.isPlaylistView);
+    // And back to "view": the double-click opens it.
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(0);
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    selectRows(w, {0});
+    w.listActivated();
+    EXPECT_FALSE(w.isPlaylistView);
 }
 
 // ---- Search -----------------------------------------------------------------------------------
@@ -636,9 +700,6 @@ TEST(MenuBar, WebsiteItemsAndExitSaves)
     w.menuItem(QStringLiteral("mnuDonate"))->trigger();
     w.menuItem(QStringLiteral("mnuGoWebsite"))->trigger();
     EXPECT_EQ(s.desktop.opened(), QStringList(2, QStringLiteral("https://tarvex.example.org")));
-    // Later commands are present and do nothing yet.
-    w.menuItem(QStringLiteral("mnuOptions"))->trigger();
-    EXPECT_TRUE(s.messages.shown().isEmpty());
 
     appSettings().playListsView = QStringLiteral("list");
     w.menuItem(QStringLiteral("mnuExit"))->trigger();
