@@ -1,5 +1,6 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
+#include "app/maincontroller.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
 #include "platform/messagebox.h"
@@ -26,7 +27,8 @@ int main(int argc, char **argv)
     frmMain mainWindow;
     LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
     mainWindow.setSplash(&splash);
-    QObject::connect(&mainWindow, &frmMain::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    MainController controller(mainWindow);
+    QObject::connect(&controller, &MainController::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
 
     // A failed start-up has told the user why; the program ends without showing its window.
     if (!splash.load())

@@ -38,7 +38,8 @@ DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QStr
     if (!m_temporary.open())
         throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
                                        QStringLiteral("Cannot create a temporary file in %1: %2")
-                                           .arg(QDir::tempPath(), m_temporary.errorString()));
+                                           .arg(QDir::tempPath(), m_temporary.errorString()),
+                                       QDir::tempPath());
     m_newDatabase = std::make_unique<platform::BinaryFile>(m_temporary.fileName(), platform::BinaryFile::Mode::Create);
 }
 

@@ -8,7 +8,6 @@
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
-#include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 #include "shell/modMain.h"
 #include "shell/rounding.h"
@@ -32,11 +31,17 @@ QString changedOnDiskMessage()
                           "programs are closed (especially iTunes) and restart Tarvex.");
 }
 
-void reportUpdateFailure(const platform::RuntimeFailure &failure)
+UpdateResult changedOnDisk(const QString &databaseFile)
 {
-    platform::showMessage(platform::MessageIcon::Error,
-                          QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.\r\n\r\n")
-                              + failure.description());
+    return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information, changedOnDiskMessage(), databaseFile);
+}
+
+UpdateResult updateFailed(UpdateStep step, const platform::RuntimeFailure &failure)
+{
+    return UpdateResult::failure(
+        step, MessageKind::Error,
+        QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.\r\n\r\n") + failure.description(),
+        failure.path());
 }
 
 void appendBlock(BinaryFile &old, BinaryFile &out, qint64 from, qint64 count)
@@ -82,13 +87,13 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
     out.writeU32(8, static_cast<quint32>(out.length()));
 }
 
-void clsITunesDB::addSongToWriteList(const clsSong &song)
+UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 {
     if (song.Title.isEmpty()) {
-        platform::showMessage(platform::MessageIcon::Warning, QStringLiteral("No title could be found in the file: ")
-                                                                  + song.filename
-                                                                  + QStringLiteral("!  This song will not be added to the iPod"));
-        return;
+        return UpdateResult::failure(UpdateStep::NoTitle, MessageKind::Warning,
+                                     QStringLiteral("No title could be found in the file: ") + song.filename
+                                         + QStringLiteral("!  This song will not be added to the iPod"),
+                                     song.filename);
     }
     QByteArray strings = buildStringRecord(song.Title, 1, 1);
     qint32 stringCount = 1;
@@ -122,6 +127,7 @@ void clsITunesDB::addSongToWriteList(const clsSong &song)
 
     ++m_totalSongCount;
     ++m_nextSongID;
+    return UpdateResult::success();
 }
 
 void clsITunesDB::discardWriteList()
@@ -142,19 +148,22 @@ void clsITunesDB::dropQueuedSongs()
     m_totalSongCount = nbrIPodSongs;
 }
 
-bool clsITunesDB::writeChangesToFile()
+UpdateResult clsITunesDB::writeChangesToFile()
 {
     if (m_importFiles.isEmpty())
-        return false;
-    if (!m_updateAllowed || !isDatabaseUnchanged()) {
-        if (m_updateAllowed)
-            platform::showMessage(platform::MessageIcon::Information, changedOnDiskMessage());
+        return UpdateResult::silentFailure(UpdateStep::NothingToDo);
+    if (!m_updateAllowed) {
         discardWriteList();
-        return false;
+        return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
+    }
+    if (!isDatabaseUnchanged()) {
+        discardWriteList();
+        return changedOnDisk(databasePath());
     }
 
     const QByteArray newRecords = std::exchange(m_newSongRecords, {});
     const QList<clsImportFile> importFiles = std::exchange(m_importFiles, {});
+    UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
         DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
@@ -166,34 +175,35 @@ bool clsITunesDB::writeChangesToFile()
                                  out.append(newRecords);
                              });
         }
+        step = UpdateStep::CopySongFile;
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
             createFolders(file.iPodFile);
             transaction.addCopiedFile(file.iPodFile);
             platform::copyFile(file.filename, file.iPodFile);
         }
+        step = UpdateStep::Swap;
         transaction.commit();
     } catch (const platform::RuntimeFailure &failure) {
         dropQueuedSongs();
-        reportUpdateFailure(failure);
-        return false;
+        return updateFailed(step, failure);
     }
     m_mhltListEndOffset += static_cast<qint32>(newRecords.size());
-    return true;
+    return UpdateResult::success();
 }
 
-bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
+UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
 {
     sortSongList(songList);
     songList.erase(std::remove_if(songList.begin(), songList.end(),
                                   [this](qint32 index) { return index < 0 || index >= nbrIPodSongs; }),
                    songList.end());
-    if (songList.isEmpty() || !m_updateAllowed)
-        return false;
-    if (!isDatabaseUnchanged()) {
-        platform::showMessage(platform::MessageIcon::Information, changedOnDiskMessage());
-        return false;
-    }
+    if (songList.isEmpty())
+        return UpdateResult::silentFailure(UpdateStep::NothingToDo);
+    if (!m_updateAllowed)
+        return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
+    if (!isDatabaseUnchanged())
+        return changedOnDisk(databasePath());
 
     // Each song's file, checked before anything is changed: a location that would leave the iPod
     // is never deleted.
@@ -228,6 +238,7 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
             m_playlistTable[slot].dataBuffer = buffer;
     };
 
+    UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
         DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
@@ -253,17 +264,18 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
                          });
         old.close();
         emit songDeleted(QStringLiteral("Creating iTunesDB backup..."));
+        step = UpdateStep::Swap;
         transaction.commit();
     } catch (const platform::RuntimeFailure &failure) {
         restoreTables();
-        reportUpdateFailure(failure);
-        return false;
+        return updateFailed(step, failure);
     }
 
     // The new database is in place: only now do the songs' files go, and the On-The-Go list follows
     // the songs that moved. Neither can make the database wrong any more, so a failure is reported
     // and the update still stands.
     QStringList notDeleted;
+    QString firstUntidied;
     for (const QString &file : std::as_const(files)) {
         if (file.isEmpty() || !platform::fileExists(file))
             continue;
@@ -271,21 +283,27 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
             platform::removeFile(file);
         } catch (const platform::RuntimeFailure &failure) {
             notDeleted.append(failure.description());
+            if (firstUntidied.isEmpty())
+                firstUntidied = failure.path();
         }
     }
     try {
         rewriteOnTheGo(onTheGoPath(), songList);
     } catch (const platform::RuntimeFailure &failure) {
         notDeleted.append(failure.description());
+        if (firstUntidied.isEmpty())
+            firstUntidied = failure.path();
     }
+    UpdateResult result = UpdateResult::success();
     if (!notDeleted.isEmpty())
-        platform::showMessage(platform::MessageIcon::Error,
-                              QStringLiteral("The songs were removed from the iPod's database, but not everything "
-                                             "could be tidied up:\r\n\r\n")
-                                  + notDeleted.join(QStringLiteral("\r\n")));
+        result = UpdateResult::successWithNotice(UpdateStep::TidyUp, MessageKind::Error,
+                                                 QStringLiteral("The songs were removed from the iPod's database, but not "
+                                                                "everything could be tidied up:\r\n\r\n")
+                                                     + notDeleted.join(QStringLiteral("\r\n")),
+                                                 firstUntidied);
 
     parseDBFile();
     emit databaseReread();
     emit songDeleted(QStringLiteral("Process complete!"));
-    return true;
+    return result;
 }

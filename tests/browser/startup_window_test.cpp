@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace browsertest;
 using browsertest::ProgramOn;
 using browsertest::SmallIPod;
 
@@ -61,10 +62,10 @@ TEST(Splash, ReadWithinAMinuteKeepsTheSplashOneMoreSecond)
     EXPECT_FALSE(s.splash.lblLogoScreen()->text().isEmpty());
     ASSERT_TRUE(s.splash.load());
     // Read, loaded and the first view built, but the main window waits for the timer.
-    EXPECT_EQ(s.window.iTunesDB->nbrIPodSongs, 6);
-    EXPECT_EQ(currentITunesDB, s.window.iTunesDB);
-    EXPECT_TRUE(s.window.isPlaylistView);
-    EXPECT_EQ(s.window.currentPlaylistIndex, -1);
+    EXPECT_EQ(s.window.iTunesDB()->nbrIPodSongs, 6);
+    EXPECT_EQ(currentITunesDB, s.window.iTunesDB());
+    EXPECT_TRUE(s.window.isPlaylistView());
+    EXPECT_EQ(s.window.currentPlaylistIndex(), -1);
     EXPECT_TRUE(s.splash.isVisible());
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_TRUE(s.splash.Timer1()->isActive());
@@ -130,7 +131,7 @@ TEST(Splash, ShareGate)
         setRunningFromShareOverride(true);
         EXPECT_FALSE(s.splash.load());
         // The database was read first; then the warning, and the program ends unseen.
-        EXPECT_EQ(s.window.iTunesDB->nbrIPodSongs, 6);
+        EXPECT_EQ(s.window.iTunesDB()->nbrIPodSongs, 6);
         ASSERT_EQ(s.messages.shown().size(), 1);
         EXPECT_EQ(s.messages.shown().first().icon, platform::MessageIcon::Warning);
         EXPECT_EQ(s.messages.lastText(), QStringLiteral("The owner of this iPod has disabled Tarvex filesharing!"));
@@ -147,7 +148,7 @@ TEST(Splash, ShareGate)
         ASSERT_TRUE(s.splash.load());
         EXPECT_TRUE(s.window.isVisible());
         EXPECT_TRUE(s.messages.shown().isEmpty());
-        EXPECT_FALSE(s.window.toolbarButton(QStringLiteral("ToIPod"))->isEnabled());
+        EXPECT_FALSE(toolbarButton(s.window, QStringLiteral("ToIPod"))->isEnabled());
     }
 }
 
