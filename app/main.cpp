@@ -2,6 +2,7 @@
 
 #include "app/maincontroller.h"
 #include "browser/frmMain.h"
+#include "browser/pictures.h"
 #include "platform/desktop.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
@@ -15,6 +16,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+    // Every window carries the program's icon; the desktop matches the windows to tarvex.desktop.
+    QApplication::setWindowIcon(pictures::program());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvex"));
 
     // The program ends when its last window closes, a progress window included.
     ProgramEnd programEnd;

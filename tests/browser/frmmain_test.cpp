@@ -1,4 +1,5 @@
 #include "browser/columnshare.h"
+#include "browser/pictures.h"
 #include "browser/searchfilter.h"
 #include "browser/toolbarstate.h"
 #include "database/clsITunesDB.h"
@@ -727,4 +728,41 @@ TEST(Layout, MinimumSizeAndSidePanelPlace)
     QCoreApplication::processEvents();
     EXPECT_EQ(grdMusic(w)->x(), 1);
     EXPECT_EQ(grdMusic(w)->width(), 900 - 1 - 10);
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// The desktop's icon theme gives the toolbar and menu pictures where it has them; without a
+// fitting theme the program's own drawings stand in. The window carries the program's icon.
+TEST(Pictures, ThemeFirstDrawnPicturesAsFallback)
+{
+    const QString desktopTheme = QIcon::themeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    // Where a desktop session finds its themes (the offscreen platform knows none).
+    QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    const QStringList keys{QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("ToPC"),
+                           QStringLiteral("ToIPod"), QStringLiteral("delete"), QStringLiteral("search"),
+                           QStringLiteral("MediaPlayer"), QStringLiteral("view")};
+
+    QIcon::setThemeName(QStringLiteral("Adwaita"));  // Debian's default desktop theme
+    EXPECT_EQ(pictures::toolbar(QStringLiteral("back")).name(), QStringLiteral("go-previous"));
+    EXPECT_EQ(pictures::toolbar(QStringLiteral("search")).name(), QStringLiteral("edit-find"));
+    EXPECT_EQ(pictures::menu(QStringLiteral("about")).name(), QStringLiteral("help-about"));
+    {
+        StartedWindow s(kColumns);
+        EXPECT_EQ(toolbarButton(*s.window, QStringLiteral("delete"))->icon().name(), QStringLiteral("edit-delete"));
+        EXPECT_FALSE(s.window->windowIcon().isNull());
+    }
+
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (const QString &key : keys) {
+        const QIcon icon = pictures::toolbar(key);
+        EXPECT_FALSE(icon.isNull()) << key.toStdString();
+        EXPECT_TRUE(icon.name().isEmpty()) << key.toStdString();
+        EXPECT_EQ(icon.pixmap(32, 32).toImage(), pictures::drawnToolbar(key).pixmap(32, 32).toImage()) << key.toStdString();
+    }
+    EXPECT_FALSE(pictures::program().isNull());
+    EXPECT_TRUE(pictures::menu(QStringLiteral("exit")).isNull());
+    QIcon::setThemeName(desktopTheme);
+    QIcon::setThemeSearchPaths(searchPaths);
 }
