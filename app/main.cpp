@@ -4,8 +4,10 @@
 #include "browser/frmMain.h"
 #include "browser/pictures.h"
 #include "platform/desktop.h"
+#include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
+#include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
 #include "shell/programend.h"
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
     platform::installMessageBox(&messageBox);
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
+    platform::QtFileDialogs fileDialogs;
+    platform::installFileDialogs(&fileDialogs);
 
     frmMain mainWindow;
     LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
@@ -40,5 +44,6 @@ int main(int argc, char **argv)
     const int exitCode = QApplication::exec();
     platform::installMessageBox(nullptr);
     platform::installDesktop(nullptr);
+    platform::installFileDialogs(nullptr);
     return exitCode;
 }

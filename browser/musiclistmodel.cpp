@@ -2,8 +2,8 @@
 
 #include "browser/pictures.h"
 #include "browser/textorder.h"
+#include "common/format.h"
 #include "database/clsITunesDB.h"
-#include "shell/modMain.h"
 
 #include <QIcon>
 

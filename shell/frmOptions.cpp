@@ -4,6 +4,7 @@
 #include "platform/messagebox.h"
 #include "platform/qt/twips.h"
 #include "shell/modMain.h"
+#include "shell/modOpenDir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -156,6 +157,7 @@ frmOptions::frmOptions(QWidget *parent)
     connect(m_cmdOK, &QPushButton::clicked, this, &frmOptions::cmdOK_Click);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmOptions::cmdCancel_Click);
     connect(m_cmdP2PHelp, &QPushButton::clicked, this, &frmOptions::cmdP2PHelp_Click);
+    connect(m_cmdBrowse, &QPushButton::clicked, this, &frmOptions::cmdBrowse_Click);
 
     // The window keeps its drawn size, 6030 x 6765 twips, unless the desktop's font needs more.
     const int width = std::max(tw(6030), layout->totalMinimumSize().width());
@@ -219,6 +221,11 @@ void frmOptions::cmdP2PHelp_Click()
     frmInfo info(this);
     info.move(pos() + QPoint(width() - tw(700), tw(800)));
     info.setInfo(options::p2pHelpText());
+}
+
+void frmOptions::cmdBrowse_Click()
+{
+    takeBrowsedFolder(browseForFolder(this));
 }
 
 void frmOptions::takeBrowsedFolder(const QString &folder)

@@ -26,6 +26,8 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
     void cmdP2PHelp_Click();
+    // "...": the folder chooser; a chosen folder is taken at once, whatever Ok or Cancel do later.
+    void cmdBrowse_Click();
     // "...": `folder` is what the folder chooser returned (empty when cancelled).
     void takeBrowsedFolder(const QString &folder);
 

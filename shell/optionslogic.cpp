@@ -1,6 +1,6 @@
 #include "shell/optionslogic.h"
 
-#include "shell/productinfo.h"
+#include "common/productinfo.h"
 
 namespace options {
 

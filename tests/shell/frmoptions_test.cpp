@@ -3,7 +3,9 @@
 #include "browser/frmInfo.h"
 #include "platform/programfolder.h"
 #include "platform/qt/twips.h"
+#include "platform/testing/scriptedfiledialogs.h"
 #include "platform/testing/scriptedmessagebox.h"
+#include "shell/modOpenDir.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
 #include "tests/support/cliptexts.h"
@@ -132,10 +134,19 @@ TEST_F(OptionsWindow, CancelAfterBrowseKeepsTheFolderAndWritesNothing)
     frmOptions &w = *m_window;
     w.show();
     const QByteArray before = testutil::readFile(iniPath());
-    w.takeBrowsedFolder(QString());  // the chooser cancelled: nothing changes
+    platform::ScriptedFileDialogs dialogs;
+    setLastBrowsedFolder(QString());
+    QPushButton *browse = control<QPushButton>("cmdBrowse");
+    QTest::mouseClick(browse, Qt::LeftButton);  // the chooser cancelled: nothing changes
     EXPECT_EQ(control<QLineEdit>("txtDefaultFolder")->text(), QStringLiteral("/home/user/Music/"));
-    w.takeBrowsedFolder(QStringLiteral("/srv/songs"));
+    EXPECT_EQ(appSettings().defaultExtractFolder, QStringLiteral("/home/user/Music/"));
+    dialogs.queueAnswer(QStringLiteral("/srv/songs"));
+    QTest::mouseClick(browse, Qt::LeftButton);
+    ASSERT_EQ(dialogs.opened().size(), 2);
+    EXPECT_TRUE(dialogs.opened()[1].folderChooser);
+    EXPECT_EQ(dialogs.opened()[1].owner, &w);
     EXPECT_EQ(control<QLineEdit>("txtDefaultFolder")->text(), QStringLiteral("/srv/songs/"));
+    EXPECT_EQ(appSettings().defaultExtractFolder, QStringLiteral("/srv/songs/"));  // at once
     widthBox(0)->setText(QStringLiteral("10"));
     QTest::mouseClick(control<QPushButton>("cmdCancel"), Qt::LeftButton);
     EXPECT_EQ(w.result(), QDialog::Rejected);

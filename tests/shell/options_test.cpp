@@ -3,7 +3,7 @@
 #include "platform/programfolder.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
-#include "shell/productinfo.h"
+#include "common/productinfo.h"
 
 #include <QTemporaryDir>
 
