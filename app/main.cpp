@@ -1,18 +1,23 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
 #include "app/maincontroller.h"
+#include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
 #include "browser/pictures.h"
 #include "platform/desktop.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
+#include "platform/multimedia/qtaudiobackend.h"
 #include "platform/qt/qtdesktop.h"
 #include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
+#include "platform/sound/systemmixer.h"
 #include "shell/LogoScreen.h"
 #include "shell/programend.h"
 
 #include <QApplication>
+
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -32,8 +37,18 @@ int main(int argc, char **argv)
     platform::QtFileDialogs fileDialogs;
     platform::installFileDialogs(&fileDialogs);
 
+    // The audio device is made with the player, once the database has been read, so that the
+    // splash is not held up by the sound system; both outlive the window.
+    std::optional<platform::QtAudioBackend> audio;
+    platform::SystemMixer mixer;
     frmMain mainWindow;
-    LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
+    MediaPlayerHookup player(mainWindow, mixer);
+    LogoScreen splash(&mainWindow, [&mainWindow, &player, &audio] {
+        const bool started = mainWindow.beginITunesDBParse();
+        if (started)
+            player.createPlayer(audio.emplace());
+        return started;
+    });
     mainWindow.setSplash(&splash);
     MainController controller(mainWindow);
     QObject::connect(&controller, &MainController::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });

@@ -290,6 +290,7 @@ bool frmMain::ensureLoaded()
     if (m_loaded)
         return !m_refused;
     m_loaded = true;
+    emit loading();
     m_currentPlaylistIndex = -1;
     loadConfig();
     for (int k = 0; k < kSongColumnCount; ++k)

@@ -96,6 +96,8 @@ public:
     void setMediaPlayerPanel(QWidget *panel);
 
 signals:
+    // The window's load step begins (the master volume is set up first).
+    void loading();
     // The commands, given with what they act on at the moment they are given.
     void transferRequested(const ViewSelection &selection);
     void m3uExportRequested(const QList<qint32> &songs);

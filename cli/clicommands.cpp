@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/cliplay.h"
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
 #include "common/format.h"
@@ -31,6 +32,8 @@ const char *const kUsage =
     "             copies songs (or whole playlists, into sub-folders) to FOLDER on this computer\n"
     "  m3u [--playlists] FILE ITEM...\n"
     "             writes an M3U playlist naming the songs' files on the iPod\n"
+    "  play INDEX...\n"
+    "             plays the songs one after another, printing each song's line and the time\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
 // What the window would show in a message box goes to the error stream, one line per line of it.
@@ -206,6 +209,7 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("add"), {addSongs}},
         {QStringLiteral("copy"), {copyCommand}},
         {QStringLiteral("m3u"), {m3uCommand}},
+        {QStringLiteral("play"), {playSongs}},
     };
     return table;
 }

@@ -85,7 +85,8 @@ ProgramOn::~ProgramOn()
     setRunningFromShareOverride(std::nullopt);
 }
 
-StartedWindow::StartedWindow(const QString &settings)
+StartedWindow::StartedWindow(const QString &settings, std::function<void(frmMain &)> beforeStartHook)
+    : beforeStart(std::move(beforeStartHook))
 {
     if (!settings.isEmpty())
         ipod.writeSettings(settings);
@@ -100,6 +101,8 @@ bool StartedWindow::restart()
     controller.reset();
     window = std::make_unique<frmMain>();
     controller = std::make_unique<MainController>(*window);
+    if (beforeStart)
+        beforeStart(*window);
     started = window->beginITunesDBParse();
     return started;
 }

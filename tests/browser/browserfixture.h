@@ -19,6 +19,7 @@ class QPushButton;
 class QToolBar;
 class QTreeView;
 
+#include <functional>
 #include <memory>
 
 namespace browsertest {
@@ -57,7 +58,9 @@ public:
 // The main window started on the small iPod (the database read, the first playlist view) with
 // the program's controller, and shown.
 struct StartedWindow {
-    explicit StartedWindow(const QString &settings = QString());
+    // `beforeStart` runs on each new window before its start-up read (to connect to it).
+    explicit StartedWindow(const QString &settings = QString(),
+                           std::function<void(frmMain &)> beforeStart = {});
     SmallIPod ipod;
     std::unique_ptr<ProgramOn> program;
     platform::ScriptedMessageBox messages;
@@ -65,6 +68,7 @@ struct StartedWindow {
     std::unique_ptr<frmMain> window;
     std::unique_ptr<MainController> controller;
     bool started = false;
+    std::function<void(frmMain &)> beforeStart;
 
     // A new window and controller, started again (not shown); returns `started`.
     bool restart();

@@ -323,7 +323,7 @@ TEST(CliFailures, usageErrorsExitWithTwo)
     ipod.writeDatabase(awkwardDatabase());
     const QList<QStringList> cases{
         {},
-        {QStringLiteral("play")},
+        {QStringLiteral("sync")},
         {QStringLiteral("--ipod")},
         {QStringLiteral("--ipod"), ipod.root()},
         {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("bogus")},

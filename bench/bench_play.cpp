@@ -1,0 +1,196 @@
+// bench_play: the time from starting `tarvex-cli play` on a song to its first sound at a null
+// sink's monitor, against gst-play-1.0 playing the same file the same way (from 1.1 s in), in the
+// same run, alternately. Also the cost of the player panel's one-second timer step while a song
+// plays. Runs its own PulseAudio server; a program to run by hand, not a test.
+#include "bench/median.h"
+#include "platform/multimedia/qtaudiobackend.h"
+#include "playback/clsMP3Player.h"
+#include "playback/playerpanellogic.h"
+#include "playback/songlistsource.h"
+#include "database/clsITunesDB.h"
+#include "shell/modMain.h"
+#include "tools/gpodpeer/gpodpeer.h"
+#include "tests/support/pulseserver.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+constexpr int kHeard = 4000;  // a tone at half of full scale; the leading silence is exactly 0
+
+// The song: 1.1 s of silence, then 3 s of a 440 Hz tone. A player that starts 1.1 s in is heard
+// at once; one that does not is heard 1.1 s later.
+bool makeSong(const QString &mp3)
+{
+    const QString wav = mp3 + QStringLiteral(".wav");
+    return QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", wav, "synth", "3", "sine", "440",
+                                                     "vol", "0.5", "pad", "1.1", "0"})
+               == 0
+           && QProcess::execute(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}) == 0;
+}
+
+// Milliseconds from the start of `program` to the first loud samples at the sink; -1 after 10 s.
+double timeToSound(const testutil::PulseServer &server, const QString &program, const QStringList &arguments)
+{
+    testutil::SinkRecorder recorder(server);
+    if (!recorder.started())
+        return -1;
+    // Let the recorder settle, and drop whatever it has heard so far.
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        recorder.take();
+    QProcess player;
+    player.setProcessEnvironment(server.environment());
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    player.start(program, arguments);
+    double heardAt = -1;
+    while (clock.elapsed() < 10000) {
+        if (testutil::peak(recorder.take()) > kHeard) {
+            heardAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    ::kill(static_cast<pid_t>(player.processId()), SIGTERM);
+    if (!player.waitForFinished(3000)) {
+        player.kill();
+        player.waitForFinished(1000);
+    }
+    return heardAt;
+}
+
+class OneSong : public ISongListSource {
+public:
+    explicit OneSong(clsITunesDB &db) : m_db(db) {}
+    QList<qint32> selectedSongs() const override { return {0}; }
+    QList<qint32> songsInList() const override { return {0}; }
+    qint32 focusedRow() const override { return 1; }
+    bool sidePanelShown() const override { return true; }
+    void showPlayerPanel(bool) override {}
+    clsITunesDB *database() const override { return &m_db; }
+
+private:
+    clsITunesDB &m_db;
+};
+
+// Microseconds of each timer step (the mode and position queries and the time label) while the
+// song plays, with the event loop running between steps.
+std::vector<double> timerSteps(const QString &root)
+{
+    setIPodRoot(root);
+    clsITunesDB db(root);
+    db.parseDBFile();
+    platform::QtAudioBackend backend;
+    clsMP3Player player(backend);
+    OneSong song(db);
+    PlayerPanelLogic panel(player, song);
+    panel.playSelectedSong();
+    QDeadlineTimer started(5000);
+    while (backend.positionMs() <= 1200 && !started.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::vector<double> steps;
+    for (int i = 0; i < 100 && panel.timerRunning(); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        panel.timerStep();
+        steps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        QDeadlineTimer next(15);
+        while (!next.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return steps;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int rounds = 5;
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(QStringLiteral("--rounds")); at >= 0 && at + 1 < args.size())
+        rounds = std::max(1, args.at(at + 1).toInt());
+
+    testutil::PulseServer server;
+    if (!server.running()) {
+        std::fprintf(stderr, "pulseaudio did not start\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QDir().mkpath(root + QStringLiteral("/iPod_Control/Music/F00"));
+    const QString file = root + QStringLiteral("/iPod_Control/Music/F00/TONE.mp3");
+    if (!makeSong(file)) {
+        std::fprintf(stderr, "sox or lame failed\n");
+        return 1;
+    }
+    gpodpeer::PeerDatabase peer;
+    gpodpeer::PeerSong song;
+    song.title = QStringLiteral("Tone");
+    song.ipodPath = QStringLiteral(":iPod_Control:Music:F00:TONE.mp3");
+    song.sizeBytes = static_cast<quint32>(QFile(file).size());
+    song.lengthMs = 4100;
+    peer.songs << song;
+    QString error;
+    if (!gpodpeer::writeDatabase(root, peer, {}, &error)) {
+        std::fprintf(stderr, "libgpod: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    // A silent stream that keeps the null sink rendering in small steps: idle, it would wake only
+    // every couple of seconds, and the first sound of a new stream would wait for it.
+    QProcess keepAwake;
+    keepAwake.setProcessEnvironment(server.environment());
+    keepAwake.setStandardInputFile(QStringLiteral("/dev/zero"));
+    keepAwake.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                              QStringLiteral("--rate=44100"), QStringLiteral("--channels=2"),
+                                              QStringLiteral("--latency-msec=10")});
+    keepAwake.waitForStarted(5000);
+
+    // One warm-up run of each, so the first round does not pay for GStreamer's plug-in registry.
+    const QStringList tarvexArgs{QStringLiteral("--ipod"), root, QStringLiteral("play"), QStringLiteral("0")};
+    const QStringList gstArgs{QStringLiteral("--no-interactive"), QStringLiteral("-q"), QStringLiteral("-s"),
+                              QStringLiteral("1.1"), file};
+    timeToSound(server, QStringLiteral(TARVEX_CLI), tarvexArgs);
+    timeToSound(server, QStringLiteral("gst-play-1.0"), gstArgs);
+
+    std::vector<double> tarvex, gst;
+    for (int round = 1; round <= rounds; ++round) {
+        const double t = timeToSound(server, QStringLiteral(TARVEX_CLI), tarvexArgs);
+        const double g = timeToSound(server, QStringLiteral("gst-play-1.0"), gstArgs);
+        std::printf("round %d: tarvex-cli play %.0f ms, gst-play-1.0 %.0f ms\n", round, t, g);
+        if (t < 0 || g < 0) {
+            std::fprintf(stderr, "no sound within 10 s\n");
+            return 1;
+        }
+        tarvex.push_back(t);
+        gst.push_back(g);
+    }
+    const double ratio = median(tarvex) / median(gst);
+    std::printf("time to first sound, median of %d: tarvex-cli play %.0f ms, gst-play-1.0 %.0f ms, ratio %.2f "
+                "(goal: at most 1.5)\n",
+                rounds, median(tarvex), median(gst), ratio);
+
+    ::kill(static_cast<pid_t>(keepAwake.processId()), SIGTERM);
+    keepAwake.waitForFinished(3000);
+
+    const std::vector<double> steps = timerSteps(root);
+    if (steps.empty()) {
+        std::fprintf(stderr, "the song did not play in-process\n");
+        return 1;
+    }
+    std::printf("timer step while playing, %zu steps: median %.1f us, slowest %.1f us (goal: below 1000 us)\n",
+                steps.size(), median(steps), *std::max_element(steps.begin(), steps.end()));
+    return 0;
+}

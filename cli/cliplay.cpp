@@ -1,0 +1,99 @@
+#include "cli/cliplay.h"
+
+#include "database/clsITunesDB.h"
+#include "platform/multimedia/qtaudiobackend.h"
+#include "playback/clsMP3Player.h"
+#include "playback/playerpanellogic.h"
+#include "playback/songlistsource.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// The songs named on the command line stand for the window's selection: one song plays alone,
+// several play through in the order given.
+class CommandLineSongs : public ISongListSource {
+public:
+    CommandLineSongs(clsITunesDB &db, const QList<qint32> &songs) : m_db(db), m_songs(songs) {}
+    QList<qint32> selectedSongs() const override { return m_songs; }
+    QList<qint32> songsInList() const override { return m_songs; }
+    qint32 focusedRow() const override { return 1; }
+    bool sidePanelShown() const override { return true; }
+    void showPlayerPanel(bool) override {}
+    clsITunesDB *database() const override { return &m_db; }
+
+private:
+    clsITunesDB &m_db;
+    QList<qint32> m_songs;
+};
+
+QString songLine(clsITunesDB &db, qint32 index)
+{
+    const clsSong &song = db.getSong(index);
+    QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(index).arg(song.Title, song.Artist, song.Album, song.lengthMinsSecs);
+    line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return line;
+}
+
+}  // namespace
+
+int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QList<qint32> songs;
+    for (const QString &arg : args) {
+        bool ok = false;
+        const qint32 index = arg.toInt(&ok);
+        if (!ok || index < 0 || index >= db.nbrIPodSongs) {
+            err << QStringLiteral("No song has the index %1.").arg(arg) << Qt::endl;
+            return 2;
+        }
+        songs << index;
+    }
+    if (songs.isEmpty()) {
+        err << "Name the songs to play by their indices." << Qt::endl;
+        return 2;
+    }
+
+    platform::QtAudioBackend backend;
+    clsMP3Player player(backend);
+    CommandLineSongs list(db, songs);
+    PlayerPanelLogic panel(player, list);
+    bool allPlayed = true;
+    qint32 shownSong = -1;
+    QString shownTime;
+    // A new song prints its line; a timer step within the same song prints its time when it changed.
+    const auto report = [&] {
+        if (panel.currentSong() != shownSong) {
+            shownSong = panel.currentSong();
+            shownTime.clear();
+            if (shownSong >= 0)
+                out << songLine(db, shownSong) << Qt::endl;
+        } else if (panel.trackTime() != shownTime && !panel.trackTime().isEmpty()) {
+            shownTime = panel.trackTime();
+            out << shownTime << Qt::endl;
+        }
+    };
+
+    QEventLoop loop;
+    QTimer tmrMediaPlayer;
+    tmrMediaPlayer.setInterval(1000);
+    QObject::connect(&tmrMediaPlayer, &QTimer::timeout, &loop, [&] {
+        if (backend.mode() == platform::AudioMode::Stopped && !backend.lastError().isEmpty()) {
+            err << QStringLiteral("Song %1 could not be played: %2").arg(shownSong).arg(backend.lastError()) << Qt::endl;
+            allPlayed = false;
+        } else if (backend.mode() == platform::AudioMode::NotOpen && player.state == clsMP3Player::Playing) {
+            err << QStringLiteral("Song %1 lies outside the iPod and was not played.").arg(shownSong) << Qt::endl;
+            allPlayed = false;
+        }
+        panel.timerStep();
+        report();
+        if (!panel.timerRunning())
+            loop.quit();
+    });
+    panel.playSelectedSong();
+    report();
+    tmrMediaPlayer.start();
+    loop.exec();
+    return allPlayed ? 0 : 1;
+}

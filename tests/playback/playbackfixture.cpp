@@ -1,0 +1,88 @@
+#include "tests/playback/playbackfixture.h"
+
+#include "shell/modMain.h"
+#include "tools/gpodpeer/gpodpeer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace playbacktest {
+
+PlaybackIPod::PlaybackIPod(int count, const QByteArray &files)
+{
+    gpodpeer::PeerDatabase peer;
+    for (int i = 0; i < count; ++i) {
+        gpodpeer::PeerSong song;
+        song.title = QStringLiteral("Song %1").arg(i);
+        song.artist = QStringLiteral("Artist %1").arg(i);
+        song.album = QStringLiteral("Album %1").arg(i);
+        song.filetype = QStringLiteral("MPEG audio file");
+        song.ipodPath = QStringLiteral(":iPod_Control:Music:F00:S%1.mp3").arg(i);
+        song.sizeBytes = static_cast<quint32>(files.size());
+        song.lengthMs = (100 + i) * 1000;
+        song.rating = static_cast<quint32>(i % 6) * 20;
+        peer.songs << song;
+        if (!files.isEmpty())
+            testutil::writeFile(songFile(i), files);
+    }
+    QString error;
+    if (!gpodpeer::writeDatabase(root(), peer, {}, &error))
+        ADD_FAILURE() << error.toStdString();
+    QDir().mkpath(root() + QStringLiteral("/iPod_Control/Music/F00"));
+    setIPodRoot(root());
+    m_db = std::make_unique<clsITunesDB>(root());
+    m_db->parseDBFile();
+    currentITunesDB = m_db.get();
+}
+
+PlaybackIPod::~PlaybackIPod()
+{
+    currentITunesDB = nullptr;
+    setIPodRoot(QString());
+}
+
+QString PlaybackIPod::songFile(int song) const
+{
+    return root() + QStringLiteral("/iPod_Control/Music/F00/S%1.mp3").arg(song);
+}
+
+QList<qint32> FakeSongList::songsInList() const
+{
+    if (!list.isEmpty() || !m_db)
+        return list;
+    QList<qint32> all;
+    for (qint32 i = 0; i < m_db->nbrIPodSongs; ++i)
+        all << i;
+    return all;
+}
+
+int songOfPath(const QString &path)
+{
+    static const QRegularExpression name(QStringLiteral("/S(\\d+)\\.mp3$"));
+    const QRegularExpressionMatch match = name.match(path);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QByteArray toneMp3(double seconds)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    const int soxCode = QProcess::execute(QStringLiteral("sox"),
+        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"), wav,
+         QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
+         QStringLiteral("vol"), QStringLiteral("0.5")});
+    const int lameCode = QProcess::execute(QStringLiteral("lame"),
+        {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3});
+    if (soxCode != 0 || lameCode != 0) {
+        ADD_FAILURE() << "sox or lame failed";
+        return {};
+    }
+    return testutil::readFile(mp3);
+}
+
+}  // namespace playbacktest
