@@ -4,6 +4,7 @@
 #include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
 #include "browser/pictures.h"
+#include "platform/bundledplugins.h"
 #include "platform/desktop.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
@@ -12,7 +13,9 @@
 #include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/sound/systemmixer.h"
+#include "playback/widgets/fraMediaPlayer.h"
 #include "shell/LogoScreen.h"
+#include "shell/playbackcheck.h"
 #include "shell/programend.h"
 
 #include <QApplication>
@@ -21,6 +24,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::useBundledPlugins();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
     // Every window carries the program's icon; the desktop matches the windows to tarvex.desktop.
@@ -45,8 +49,11 @@ int main(int argc, char **argv)
     MediaPlayerHookup player(mainWindow, mixer);
     LogoScreen splash(&mainWindow, [&mainWindow, &player, &audio] {
         const bool started = mainWindow.beginITunesDBParse();
-        if (started)
+        if (started) {
             player.createPlayer(audio.emplace());
+            // Playback that cannot work says what the system lacks instead of staying silent.
+            player.panel()->setPlayGate([&mainWindow] { return ensurePlaybackComponents(&mainWindow); });
+        }
         return started;
     });
     mainWindow.setSplash(&splash);

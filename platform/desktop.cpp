@@ -33,7 +33,12 @@ bool isOpenable(const QString &folderOrUrl)
         return false;
     if (QDir::isAbsolutePath(folderOrUrl))
         return QFileInfo(folderOrUrl).isDir();
-    const QUrl url(folderOrUrl, QUrl::StrictMode);
+    return isWebAddress(folderOrUrl);
+}
+
+bool isWebAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
            && !url.host().isEmpty();

@@ -18,5 +18,7 @@ void installDesktop(IDesktop *desktop);
 
 // True for an existing local folder path or an http/https address: the only things we ever open.
 bool isOpenable(const QString &folderOrUrl);
+// True for an http or https address with a host.
+bool isWebAddress(const QString &text);
 
 }  // namespace platform

@@ -121,10 +121,19 @@ fraMediaPlayer::fraMediaPlayer(ISongListSource &songs, QWidget *parent) : QWidge
     m_tmrMediaPlayer->setObjectName(QStringLiteral("tmrMediaPlayer"));
     m_tmrMediaPlayer->setInterval(1000);
     connect(m_tmrMediaPlayer, &QTimer::timeout, this, [this] { act(&PlayerPanelLogic::timerStep); });
-    connect(m_cmdPlay, &QPushButton::clicked, this, [this] { act(&PlayerPanelLogic::cmdPlayClick); });
+    connect(m_cmdPlay, &QPushButton::clicked, this, [this] {
+        if (mayStartPlaying())
+            act(&PlayerPanelLogic::cmdPlayClick);
+    });
     connect(m_cmdStop, &QPushButton::clicked, this, [this] { act(&PlayerPanelLogic::cmdStopClick); });
-    connect(m_cmdNext, &QPushButton::clicked, this, [this] { act(&PlayerPanelLogic::cmdNextClick); });
-    connect(m_cmdPrev, &QPushButton::clicked, this, [this] { act(&PlayerPanelLogic::cmdPrevClick); });
+    connect(m_cmdNext, &QPushButton::clicked, this, [this] {
+        if (mayStartPlaying())
+            act(&PlayerPanelLogic::cmdNextClick);
+    });
+    connect(m_cmdPrev, &QPushButton::clicked, this, [this] {
+        if (mayStartPlaying())
+            act(&PlayerPanelLogic::cmdPrevClick);
+    });
 }
 
 fraMediaPlayer::~fraMediaPlayer()
@@ -164,7 +173,8 @@ bool fraMediaPlayer::act(bool (PlayerPanelLogic::*operation)())
 
 void fraMediaPlayer::playSelectedSong()
 {
-    act(&PlayerPanelLogic::playSelectedSong);
+    if (mayStartPlaying())
+        act(&PlayerPanelLogic::playSelectedSong);
 }
 
 bool fraMediaPlayer::getNextSong()

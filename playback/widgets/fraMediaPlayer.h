@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 #include <memory>
@@ -31,6 +33,11 @@ public:
     // Sets the volume slider from the system's master volume (the window's load step).
     void initVolume(platform::IMixer &mixer);
 
+    // Asked before a song is started (Play, Next, Previous, the Play command): when it answers
+    // false, nothing is started. The program's start sets it to the check of what playback needs
+    // from the system; without one every start goes ahead.
+    void setPlayGate(std::function<bool()> gate) { m_playGate = std::move(gate); }
+
     // The Play command.
     void playSelectedSong();
     bool getNextSong();
@@ -55,6 +62,9 @@ private:
     bool act(bool (PlayerPanelLogic::*operation)());
     void showState();
 
+    bool mayStartPlaying() const { return !m_playGate || m_playGate(); }
+
+    std::function<bool()> m_playGate;
     ISongListSource &m_songs;
     std::unique_ptr<clsMP3Player> m_player;
     std::unique_ptr<PlayerPanelLogic> m_logic;

@@ -358,6 +358,28 @@ TEST(CliRoot, programOnTheIPodFindsItsRoot)
     }
 }
 
+// Started through the system's dynamic loader, as on a FAT drive that lets no program run: the
+// kernel then names the loader as the running program, yet the copy on the iPod still finds it.
+TEST(CliRoot, programStartedThroughTheLoaderFindsItsRoot)
+{
+    const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
+    ASSERT_TRUE(QFileInfo::exists(loader));
+    testutil::TempIPod ipod;
+    ipod.writeDatabase(awkwardDatabase());
+    const QString programFolder = ipod.root() + QStringLiteral("/Tarvex");
+    ASSERT_TRUE(QDir().mkpath(programFolder));
+    const QString program = programFolder + QStringLiteral("/tarvex-cli");
+    ASSERT_TRUE(QFile::copy(kCli, program));
+    // No execute permission, as on a drive mounted with "showexec".
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner));
+
+    const CliRun run = runTool({program, QStringLiteral("songs")}, loader);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.outLines();
+    ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0\t101\tTab here\t"))) << lines[0].toStdString();
+}
+
 // A copy in a folder with no iPod above it meets the not-on-the-iPod branch.
 TEST(CliRoot, programAwayFromAnyIPod)
 {

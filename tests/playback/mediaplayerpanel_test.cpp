@@ -172,6 +172,30 @@ TEST(MediaPlayerPanel, doubleClickPlaysAndTheButtonsStepPauseAndStop)
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Stopped");
 }
 
+// When the system cannot play (the gate, which names what is missing, says no), no song starts.
+TEST(MediaPlayerPanel, aClosedPlayGateStartsNoSong)
+{
+    PlayerWindow p;
+    frmMain &w = *p.s.window;
+    int asked = 0;
+    p.panel->setPlayGate([&asked] {
+        ++asked;
+        return false;
+    });
+    w.displayPlaylistSongs(0);
+    p.select({2});
+    w.listActivated();
+    QTest::mouseClick(p.panel->cmdNext(), Qt::LeftButton);
+    QTest::mouseClick(p.panel->cmdPlay(), Qt::LeftButton);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(p.backend.mode(), AudioMode::NotOpen);
+    EXPECT_TRUE(p.backend.calls().isEmpty()) << p.backend.calls().join(QLatin1Char(' ')).toStdString();
+
+    p.panel->setPlayGate([] { return true; });
+    w.listActivated();
+    EXPECT_EQ(p.playing(), 2);
+}
+
 TEST(MediaPlayerPanel, theContextMenusPlayRunsThroughTheSelectionAndAMissingFileIsPassedOver)
 {
     PlayerWindow p;

@@ -1,0 +1,18 @@
+#include "shell/playbackcheck.h"
+
+#include "shell/frmFileNeeded.h"
+
+bool ensurePlaybackComponents(QWidget *owner, const std::function<QString()> &missingComponent)
+{
+    static bool present = false;
+    if (present)
+        return true;
+    const QString missing = missingComponent();
+    if (missing.isEmpty()) {
+        present = true;
+        return true;
+    }
+    frmFileNeeded window(missing, owner);
+    window.exec();
+    return false;
+}
