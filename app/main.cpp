@@ -3,6 +3,7 @@
 #include "app/maincontroller.h"
 #include "app/mediaplayerhookup.h"
 #include "browser/frmMain.h"
+#include "browser/pictures.h"
 #include "platform/bundledplugins.h"
 #include "platform/desktop.h"
 #include "platform/filedialogs.h"
@@ -26,6 +27,9 @@ int main(int argc, char **argv)
     platform::useBundledPlugins();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+    // Every window carries the program's icon; the desktop matches the windows to tarvex.desktop.
+    QApplication::setWindowIcon(pictures::program());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvex"));
 
     // The program ends when its last window closes, a progress window included.
     ProgramEnd programEnd;

@@ -4,6 +4,7 @@
 #include "browser/frmMain.h"
 #include "browser/presentresult.h"
 #include "database/updateguard.h"
+#include "shell/frmOptions.h"
 #include "topc/transfercommand.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
@@ -14,6 +15,8 @@ MainController::MainController(frmMain &window, QObject *parent) : QObject(paren
     window.setCommandAvailable(MainCommand::Transfer, true);
     connect(&window, &frmMain::m3uExportRequested, this, &MainController::exportM3U);
     window.setCommandAvailable(MainCommand::M3UExport, true);
+    connect(&window, &frmMain::optionsRequested, this, &MainController::showOptions);
+    window.setCommandAvailable(MainCommand::Options, true);
 }
 
 // The Copy to PC window asks for the view and the selection again when its Transfer is pressed,
@@ -34,6 +37,13 @@ void MainController::exportM3U(const QList<qint32> &songs)
 {
     if (clsITunesDB *db = m_window.iTunesDB())
         topc::runM3UExportCommand(&m_window, *db, songs);
+}
+
+void MainController::showOptions()
+{
+    frmOptions options(&m_window);
+    options.exec();
+    m_window.resizeColumns();  // changed percentages take effect at once
 }
 
 void MainController::deleteSongs(const QList<qint32> &songs)

@@ -20,6 +20,8 @@ signals:
 
 private:
     void deleteSongs(const QList<qint32> &songs);
+    // The Options window, modal; the song columns are shared out again when it has closed.
+    void showOptions();
     void transferToPC();
     void exportM3U(const QList<qint32> &songs);
 

@@ -3,6 +3,7 @@
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
 #include "browser/maintoolbar.h"
+#include "browser/pictures.h"
 #include "browser/presentresult.h"
 #include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
@@ -78,6 +79,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString(productinfo::kCaptionPrefix));
+    setWindowIcon(pictures::program());
     buildViews();
     buildSidePanels();
     buildToolbar();
@@ -262,6 +264,9 @@ void frmMain::buildMenus()
                 MainCommand::M3UExport);
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
+    // The desktop's pictures for the items its theme has one for.
+    for (const auto &[name, key] : {std::pair{"mnuExit", "exit"}, std::pair{"mnuOptions", "options"}, std::pair{"mnuAbout", "about"}})
+        m_menuItems.value(QString::fromLatin1(name))->setIcon(pictures::menu(QString::fromLatin1(key)));
 }
 
 // ---- Start-up and shutdown --------------------------------------------------------------------
@@ -386,6 +391,8 @@ void frmMain::displayPlaylistSongs(qint32 index)
     for (qint32 song : playlist.songs)
         addSongRow(m_iTunesDB->getSong(song));
     m_model->finishRows();
+    // A list filled anew shows its first row, wherever the previous list was scrolled to.
+    m_details->scrollToTop();
 
     m_currentPlaylistIndex = static_cast<qint16>(index);
     m_sortColumn = 0;

@@ -1,6 +1,7 @@
 #include "browser/musiclistmodel.h"
 
 #include "browser/pictures.h"
+#include "browser/textorder.h"
 #include "common/format.h"
 #include "database/clsITunesDB.h"
 
@@ -75,17 +76,10 @@ void MusicListModel::setSortPicture(int column, Qt::SortOrder order)
 void MusicListModel::sortRows(int column, Qt::SortOrder order)
 {
     const size_t count = m_rows.size();
-    // The key texts are made once; comparing formats nothing.
-    std::vector<QString> keys(count);
+    std::vector<QString> texts(count);
     for (size_t row = 0; row < count; ++row)
-        keys[row] = cellText(static_cast<int>(row), column);
-    std::vector<int> order_(count);
-    for (size_t row = 0; row < count; ++row)
-        order_[row] = static_cast<int>(row);
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = QString::compare(keys[static_cast<size_t>(a)], keys[static_cast<size_t>(b)], Qt::CaseInsensitive);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
+        texts[row] = cellText(static_cast<int>(row), column);
+    const std::vector<int> order_ = textSortOrder(texts, order);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(count);

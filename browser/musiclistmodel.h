@@ -48,8 +48,9 @@ public:
     void setSortPicture(int column, Qt::SortOrder order);
     int sortPictureColumn() const { return m_sortColumn; }
 
-    // Sorts the rows by the display texts of `column` (0-based), without regard to case; rows
-    // with equal texts keep their order. Selections and the current row follow their rows.
+    // Sorts the rows by the display texts of `column` (0-based) as the user's language orders
+    // words, without regard to case (textorder.h); rows with equal texts keep their order.
+    // Selections and the current row follow their rows.
     void sortRows(int column, Qt::SortOrder order);
 
     QString cellText(int row, int column) const;

@@ -156,7 +156,7 @@ QIcon song()
 QIcon sortAscending() { return triangle(true); }
 QIcon sortDescending() { return triangle(false); }
 
-QIcon toolbar(const QString &key)
+QIcon drawnToolbar(const QString &key)
 {
     QPixmap pixmap = blank(32);
     QPainter p(&pixmap);
@@ -202,6 +202,64 @@ QIcon toolbar(const QString &key)
     }
     p.end();
     return QIcon(pixmap);
+}
+
+QString themeName(const QString &key)
+{
+    // freedesktop names of the pictures that mean the same on every desktop.
+    static const std::pair<const char *, const char *> kNames[] = {
+        {"back", "go-previous"},           {"forward", "go-next"},           {"topc", "document-save"},
+        {"toipod", "multimedia-player"},   {"delete", "edit-delete"},        {"search", "edit-find"},
+        {"mediaplayer", "media-playback-start"}, {"view", "view-list-icons"}, {"exit", "application-exit"},
+        {"options", "preferences-system"}, {"about", "help-about"},
+    };
+    const QString k = key.toLower();
+    for (const auto &[ours, theirs] : kNames)
+        if (k == QLatin1String(ours))
+            return QString::fromLatin1(theirs);
+    return {};
+}
+
+QIcon toolbar(const QString &key)
+{
+    const QString name = themeName(key);
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return drawnToolbar(key);
+}
+
+QIcon menu(const QString &key)
+{
+    const QString name = themeName(key);
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+QIcon program()
+{
+    if (QIcon::hasThemeIcon(QStringLiteral("tarvex")))
+        return QIcon::fromTheme(QStringLiteral("tarvex"));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pixmap = blank(size);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size / 64.0, size / 64.0);
+        // A rounded blue tile with a white player and its wheel, as the installed icon.
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x2f, 0x5a, 0x9c));
+        p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+        p.setBrush(QColor(0xf4, 0xf4, 0xf4));
+        p.drawRoundedRect(QRectF(18, 8, 28, 48), 6, 6);
+        p.setBrush(QColor(0x9c, 0xc3, 0xe6));
+        p.drawRect(QRectF(22, 12, 20, 14));
+        p.setBrush(QColor(0xc8, 0xc8, 0xc8));
+        p.drawEllipse(QRectF(23, 30, 18, 18));
+        p.setBrush(QColor(0xf4, 0xf4, 0xf4));
+        p.drawEllipse(QRectF(29, 36, 6, 6));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 QPixmap searchPanel()

@@ -3,6 +3,7 @@
 #include "platform/qt/twips.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -10,6 +11,8 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,6 +82,21 @@ LogoScreen::LogoScreen(QWidget *mainWindow, std::function<bool()> beginParse, QW
     palette.setColor(QPalette::WindowText, Qt::black);
     m_lblLogoScreen->setPalette(palette);
     m_lblLogoScreen->setGeometry(tw(720), tw(4320), tw(3135), tw(255));
+    // The line was drawn for Tahoma; a wider desktop font gets a wider line, centred where it was
+    // (and a wider splash, should even that not do), so the credit is never cut.
+    const QFontMetrics metrics(m_lblLogoScreen->font());
+    const QRect drawn = m_lblLogoScreen->geometry();
+    const int neededWidth = metrics.horizontalAdvance(m_lblLogoScreen->text()) + metrics.averageCharWidth();
+    const int neededHeight = std::max(drawn.height(), metrics.height());
+    if (neededWidth > drawn.width() || neededHeight > drawn.height()) {
+        if (neededWidth + 2 > width())
+            setFixedSize(neededWidth + 2, height());
+        QRect grown(0, 0, std::max(drawn.width(), neededWidth), neededHeight);
+        grown.moveCenter(QPoint(drawn.center().x() + (width() - tw(4515)) / 2, drawn.center().y()));
+        grown.moveLeft(std::clamp(grown.left(), 1, width() - 1 - grown.width()));
+        grown.moveBottom(std::min(grown.bottom(), height() - 2));
+        m_lblLogoScreen->setGeometry(grown);
+    }
 
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(1000);

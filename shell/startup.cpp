@@ -61,12 +61,12 @@ void handleStartupFailure(const platform::RuntimeFailure &failure, const QList<p
 
     if (failure.number() == platform::ErrorNumber::PathNotFound) {
         tell({MessageKind::Information,
-              QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My "
-                             "Computer when the iPod is docked).\r\nTarvex will now attempt to find the "
-                             "iPod drive for you. Simply copy Tarvex.exe into the drive which pops up!")});
+              QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in your "
+                             "file manager when the iPod is docked).\r\nTarvex will now attempt to find the "
+                             "iPod drive for you. Simply copy tarvex into the drive which pops up!")});
         if (searchIPodDrives(drives) == 0)
             tell({MessageKind::Error,
-                  QStringLiteral("Your iPod is not recognized by Windows as a proper hard drive. Make sure "
+                  QStringLiteral("Your iPod is not recognized by Linux as a proper hard drive. Make sure "
                                  "you have enabled 'Disk Mode' in iTunes.\r\nPlease plug in your iPod and "
                                  "restart Tarvex.")});
         return;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the window program on the demo iPod, in a virtual X server.
+# Makes docs/screenshot.png and docs/options.png: the window program on the demo iPod and its
+# Options window, in a virtual X server, as a GNOME desktop shows them (its icon theme, Adwaita).
 # Usage: tools/screenshot.sh [build folder] (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,17 +13,24 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/ipod/Tarvex"
 cp "$build/app/tarvex" "$work/ipod/Tarvex/tarvex"
 # Show the playlists in the details mode for the picture.
-printf '[General]\nplayListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,Filesize,\nColumnWidths=150,100,100,100,50,100,60,100,100,100,\ndefaultPlaylistAction=view\ndefaultSongAction=play\nallowRemoteAccess=False\ncreateITunesImportFiles=True\n' \
+printf '[General]\ndefaultExtractFolder=/home/demo/Music/\nplayListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,Filesize,\nColumnWidths=150,100,100,100,50,100,60,100,100,100,\ndefaultPlaylistAction=view\ndefaultSongAction=play\nallowRemoteAccess=False\ncreateITunesImportFiles=True\n' \
   > "$work/ipod/Tarvex/tarvex.ini"
 
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$HOME"
+export XDG_CURRENT_DESKTOP=GNOME
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1/ipod/Tarvex/tarvex" & pid=$!
   sleep 4
   /usr/bin/import -window root "$1/shot.png"
+  # Tools > Options... from the keyboard, then the Options window alone.
+  xdotool search --sync --name "^Tarvex 1" windowfocus --sync
+  xdotool key --delay 300 alt+t o
+  sleep 2
+  /usr/bin/import -window "$(timeout 10 xdotool search --sync --name "Tarvex - Options" | head -1)" "$1/options.png"
   kill "$pid"
 ' _ "$work"
 # The window sits in the middle of the screen; keep it and a small margin.
 /usr/bin/convert "$work/shot.png" -trim +repage -bordercolor black -border 0 docs/screenshot.png
-echo "docs/screenshot.png written"
+cp "$work/options.png" docs/options.png
+echo "docs/screenshot.png and docs/options.png written"

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPointer>
@@ -61,7 +63,6 @@ const Control kControls[] = {
     {MainCommand::M3UExport, "mnuCreatePlaylist", "Not available yet"},
     {MainCommand::ToIPod, "ToIPod", "Copy music onto your iPod (not available yet)"},
     {MainCommand::Play, "mnuPlay", "Not available yet"},
-    {MainCommand::Options, "mnuOptions", "Not available yet"},
 };
 
 }  // namespace
@@ -71,12 +72,14 @@ TEST(Commands, UnavailableUntilConnectedAndThenEnabled)
     StartedWindow s(kSettings);
     frmMain &w = *s.window;
     GivenCommands commands(w);
-    // The program's start carries out Delete, the transfer to the PC and the M3U export; the
-    // other subsystems are not connected. This test is about those: the two copy commands are
+    // The program's start carries out Delete, the transfer to the PC, the M3U export and Options;
+    // the other subsystems are not connected. This test is about those: the two copy commands are
     // withdrawn again here, so that every control of the table stands for an unconnected one.
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Delete));
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Transfer));
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::M3UExport));
+    EXPECT_TRUE(w.isCommandAvailable(MainCommand::Options));
+    EXPECT_TRUE(menuItem(w, QStringLiteral("mnuOptions"))->isEnabled());
     w.setCommandAvailable(MainCommand::Transfer, false);
     w.setCommandAvailable(MainCommand::M3UExport, false);
     w.displayPlaylistSongs(0);
@@ -166,6 +169,11 @@ TEST(Commands, CarryTheViewAndSelectionWhenGiven)
     EXPECT_EQ(w.currentSelection().songs, QList<qint32>{1});
     EXPECT_EQ(w.currentSelection().playlistIndex, pair);
     toolbarButton(w, QStringLiteral("ToIPod"))->trigger();
+    // The program's start answers Options with the Options window; it is closed at once.
+    QTimer::singleShot(0, qApp, [] {
+        if (QWidget *options = QApplication::activeModalWidget())
+            options->close();
+    });
     menuItem(w, QStringLiteral("mnuOptions"))->trigger();
     EXPECT_EQ(commands.given, (QStringList{QStringLiteral("transfer"), QStringLiteral("m3u"), QStringLiteral("play"),
                                            QStringLiteral("play"), QStringLiteral("toipod"), QStringLiteral("options")}));

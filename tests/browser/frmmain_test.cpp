@@ -1,4 +1,5 @@
 #include "browser/columnshare.h"
+#include "browser/pictures.h"
 #include "browser/searchfilter.h"
 #include "browser/toolbarstate.h"
 #include "database/clsITunesDB.h"
@@ -8,11 +9,16 @@
 #include "tests/browser/browserfixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QTest>
 #include <QTreeView>
@@ -227,6 +233,71 @@ TEST(ColumnShare, WorkedExampleAndHiddenColumns)
     EXPECT_EQ(countVisibleColumns({0, 1, 2, 1440}), 2);
 }
 
+// ---- Options window ---------------------------------------------------------------------------
+
+// Tools > Options... opens the Options window modally; `step` runs inside it and closes it.
+void inOptionsWindow(frmMain &w, std::function<void(QDialog &)> step)
+{
+    bool ran = false;
+    QTimer::singleShot(0, qApp, [&] {
+        auto *options = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->objectName(), QStringLiteral("frmOptions"));
+        ran = true;
+        step(*options);
+    });
+    menuItem(w, QStringLiteral("mnuOptions"))->trigger();
+    EXPECT_TRUE(ran);
+}
+
+TEST(OptionsCommand, ColumnsFollowChangedWidthsAndTheNewDoubleClickActionRuns)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    const double titleWidth = w.columnWidth(0);
+    const double artistWidth = w.columnWidth(1);
+    ASSERT_GT(titleWidth, 0);
+
+    // Title from 150 % to 300 %: its column doubles at once; Cancel changes nothing.
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(QStringLiteral("10"));
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+    });
+    EXPECT_EQ(w.columnWidth(0), titleWidth);
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(QStringLiteral("300"));
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_NEAR(w.columnWidth(0), 2 * titleWidth, 1);
+    EXPECT_EQ(w.columnWidth(1), artistWidth);
+    EXPECT_TRUE(s.messages.shown().isEmpty());
+
+    // The playlist action from "view" to "transfer": a double-click now gives the Transfer command.
+    w.displayPlaylists();
+    w.setCommandAvailable(MainCommand::Transfer, true);  // as the copy subsystem makes it
+    int transfers = 0;
+    QObject::connect(&w, &frmMain::transferRequested, &w, [&transfers] { ++transfers; });
+    selectRows(w, {0});
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(1);
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    EXPECT_EQ(appSettings().defaultPlaylistAction, QStringLiteral("transfer"));
+    w.listActivated();
+    EXPECT_EQ(transfers, 1);
+    EXPECT_TRUE(w.isPlaylistView());
+    // And back to "view": the double-click opens the playlist.
+    inOptionsWindow(w, [](QDialog &options) {
+        options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(0);
+        QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    selectRows(w, {0});
+    w.listActivated();
+    EXPECT_EQ(transfers, 1);
+    EXPECT_FALSE(w.isPlaylistView());
+}
+
 // ---- Search -----------------------------------------------------------------------------------
 
 TEST(Search, FilterCases)
@@ -302,6 +373,29 @@ TEST(Search, EveryKeystrokeRebuildsTheFilteredList)
     toolbarButton(w, QStringLiteral("MediaPlayer"))->trigger();
     EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::None);
     EXPECT_EQ(grdMusic(w)->x(), 1);
+}
+
+// A list rebuilt by a keystroke shows its first row, not the scroll position of the list before.
+TEST(Search, RebuiltListShowsItsFirstRow)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    QFont large = detailsView(w)->font();
+    large.setPointSize(72);  // a few rows more than the list can show at once
+    detailsView(w)->setFont(large);
+    w.displayPlaylistSongs(0);
+    toolbarButton(w, QStringLiteral("search"))->trigger();
+    QScrollBar *scroll = detailsView(w)->verticalScrollBar();
+    QCoreApplication::processEvents();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum());
+
+    QTest::keyClicks(searchBox(w, 0), QStringLiteral("o"));  // five of the six songs
+    QTest::qWait(50);  // the view lays out its new rows
+    ASSERT_EQ(model(w)->rowCount(), 5);
+    ASSERT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), 0);
+    EXPECT_EQ(detailsView(w)->indexAt(QPoint(1, 1)).row(), 0);
 }
 
 // ---- Sorting ----------------------------------------------------------------------------------
@@ -615,9 +709,6 @@ TEST(MenuBar, WebsiteItemsAndExitSaves)
     menuItem(w, QStringLiteral("mnuDonate"))->trigger();
     menuItem(w, QStringLiteral("mnuGoWebsite"))->trigger();
     EXPECT_EQ(s.desktop.opened(), QStringList(2, QStringLiteral("https://tarvex.example.org")));
-    // Later commands are present and do nothing yet.
-    menuItem(w, QStringLiteral("mnuOptions"))->trigger();
-    EXPECT_TRUE(s.messages.shown().isEmpty());
 
     appSettings().playListsView = QStringLiteral("list");
     menuItem(w, QStringLiteral("mnuExit"))->trigger();
@@ -637,4 +728,41 @@ TEST(Layout, MinimumSizeAndSidePanelPlace)
     QCoreApplication::processEvents();
     EXPECT_EQ(grdMusic(w)->x(), 1);
     EXPECT_EQ(grdMusic(w)->width(), 900 - 1 - 10);
+}
+
+// ---- Pictures ---------------------------------------------------------------------------------
+
+// The desktop's icon theme gives the toolbar and menu pictures where it has them; without a
+// fitting theme the program's own drawings stand in. The window carries the program's icon.
+TEST(Pictures, ThemeFirstDrawnPicturesAsFallback)
+{
+    const QString desktopTheme = QIcon::themeName();
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    // Where a desktop session finds its themes (the offscreen platform knows none).
+    QIcon::setThemeSearchPaths(searchPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    const QStringList keys{QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("ToPC"),
+                           QStringLiteral("ToIPod"), QStringLiteral("delete"), QStringLiteral("search"),
+                           QStringLiteral("MediaPlayer"), QStringLiteral("view")};
+
+    QIcon::setThemeName(QStringLiteral("Adwaita"));  // Debian's default desktop theme
+    EXPECT_EQ(pictures::toolbar(QStringLiteral("back")).name(), QStringLiteral("go-previous"));
+    EXPECT_EQ(pictures::toolbar(QStringLiteral("search")).name(), QStringLiteral("edit-find"));
+    EXPECT_EQ(pictures::menu(QStringLiteral("about")).name(), QStringLiteral("help-about"));
+    {
+        StartedWindow s(kColumns);
+        EXPECT_EQ(toolbarButton(*s.window, QStringLiteral("delete"))->icon().name(), QStringLiteral("edit-delete"));
+        EXPECT_FALSE(s.window->windowIcon().isNull());
+    }
+
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (const QString &key : keys) {
+        const QIcon icon = pictures::toolbar(key);
+        EXPECT_FALSE(icon.isNull()) << key.toStdString();
+        EXPECT_TRUE(icon.name().isEmpty()) << key.toStdString();
+        EXPECT_EQ(icon.pixmap(32, 32).toImage(), pictures::drawnToolbar(key).pixmap(32, 32).toImage()) << key.toStdString();
+    }
+    EXPECT_FALSE(pictures::program().isNull());
+    EXPECT_TRUE(pictures::menu(QStringLiteral("exit")).isNull());
+    QIcon::setThemeName(desktopTheme);
+    QIcon::setThemeSearchPaths(searchPaths);
 }

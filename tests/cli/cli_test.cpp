@@ -258,9 +258,9 @@ TEST(CliOutput, disallowedDatabaseNamesTheReason)
 }
 
 const QStringList kNotOnIPod{
-    QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My Computer when the iPod "
+    QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in your file manager when the iPod "
                    "is docked)."),
-    QStringLiteral("Tarvex will now attempt to find the iPod drive for you. Simply copy Tarvex.exe into the drive "
+    QStringLiteral("Tarvex will now attempt to find the iPod drive for you. Simply copy tarvex into the drive "
                    "which pops up!")};
 
 TEST(CliFailures, noIPodAtTheRoot)

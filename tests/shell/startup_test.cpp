@@ -17,10 +17,10 @@ using platform::RuntimeFailure;
 namespace {
 
 const QString kNotOnIPod = QStringLiteral(
-    "You should be running Tarvex from your iPod's drive. (This appears in My Computer when the iPod is docked).\r\n"
-    "Tarvex will now attempt to find the iPod drive for you. Simply copy Tarvex.exe into the drive which pops up!");
+    "You should be running Tarvex from your iPod's drive. (This appears in your file manager when the iPod is docked).\r\n"
+    "Tarvex will now attempt to find the iPod drive for you. Simply copy tarvex into the drive which pops up!");
 const QString kNoDrive = QStringLiteral(
-    "Your iPod is not recognized by Windows as a proper hard drive. Make sure you have enabled 'Disk Mode' in "
+    "Your iPod is not recognized by Linux as a proper hard drive. Make sure you have enabled 'Disk Mode' in "
     "iTunes.\r\nPlease plug in your iPod and restart Tarvex.");
 
 const RuntimeFailure kPathNotFound(platform::ErrorNumber::PathNotFound,
