@@ -10,7 +10,7 @@
 #include "database/clsITunesDB.h"
 #include "shell/modMain.h"
 #include "tools/gpodpeer/gpodpeer.h"
-#include "tests/support/pulseserver.h"
+#include "tools/pulseserver/pulseserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // tarvex-cli play, run as a process that plays through a sound server of the test's own.
 #include "tests/playback/playbackfixture.h"
-#include "tests/support/pulseserver.h"
+#include "tools/pulseserver/pulseserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
 #include "tests/playback/playbackfixture.h"
-#include "tests/support/pulseserver.h"
+#include "tools/pulseserver/pulseserver.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,7 +3,7 @@
 #include "platform/sound/systemmixer.h"
 #include "platform/testing/scriptedmessagebox.h"
 #include "playback/volume.h"
-#include "tests/support/pulseserver.h"
+#include "tools/pulseserver/pulseserver.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

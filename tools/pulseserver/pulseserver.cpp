@@ -1,4 +1,4 @@
-#include "tests/support/pulseserver.h"
+#include "tools/pulseserver/pulseserver.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
