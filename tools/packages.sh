@@ -3,7 +3,7 @@ TARVEX_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
   qt6-base-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth imagemagick pulseaudio pulseaudio-utils libasound2-dev libasound2-plugins libpulse-dev
-  libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev
+  libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev libxxhash-dev
 )
 
 install_packages() {
