@@ -377,6 +377,12 @@ void frmMain::closeEvent(QCloseEvent *event)
 
 // ---- Views ------------------------------------------------------------------------------------
 
+void frmMain::setUpdating(bool updating)
+{
+    m_updating = updating;
+    applyToolbarState();
+}
+
 void frmMain::setBusy(bool busy)
 {
     if (busy == m_busy)
@@ -496,8 +502,9 @@ void frmMain::applyToolbarState()
     m_buttons.value(QStringLiteral("view"))->setEnabled(state.view);
     m_buttons.value(QStringLiteral("search"))->setEnabled(state.search);
     m_buttons.value(QStringLiteral("mediaplayer"))->setEnabled(state.mediaPlayer);
-    m_buttons.value(QStringLiteral("delete"))->setEnabled(state.remove);
-    m_buttons.value(QStringLiteral("toipod"))->setEnabled(state.toIPod);
+    // While an update runs, no other command that updates the iPod can start.
+    m_buttons.value(QStringLiteral("delete"))->setEnabled(state.remove && !m_updating);
+    m_buttons.value(QStringLiteral("toipod"))->setEnabled(state.toIPod && !m_updating);
     m_mnuMenuCols->setEnabled(state.columnsMenu);
     m_mnuMenuCols->menuAction()->setEnabled(state.columnsMenu);
 }
@@ -903,7 +910,7 @@ void frmMain::refreshCurrentView()
 
 void frmMain::runDeleteCommand()
 {
-    if (!iTunesDB)
+    if (!iTunesDB || m_updating)
         return;
     if (passesUpdateGuard(*iTunesDB, UpdateCommand::Delete))
         deleteSelectedSongs();
@@ -926,9 +933,12 @@ void frmMain::deleteSelectedSongs()
     progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
     progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
     bool removed = false;
+    setUpdating(true);
     try {
         removed = iTunesDB->removeSongsFromIPod(songs);
+        setUpdating(false);
     } catch (const platform::RuntimeFailure &failure) {
+        setUpdating(false);
         frmProgress::instance()->close();
         endProgramAfterFailure(failure);
         return;

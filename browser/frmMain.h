@@ -133,6 +133,8 @@ private:
     void endProgramAfterFailure(const platform::RuntimeFailure &failure);
     void laterCommand(const char *command);
     void setBusy(bool busy);
+    // An update of the iPod runs: the commands that update it are disabled meanwhile.
+    void setUpdating(bool updating);
     QList<int> selectedRows() const;
     QList<qint32> songsOfRows(const QList<int> &rows) const;
     SearchFilter currentFilter() const;
@@ -141,6 +143,7 @@ private:
     bool m_refused = false;
     bool m_runningFromShare = false;
     bool m_busy = false;
+    bool m_updating = false;
     bool m_applyingWidths = false;
     QPointer<QWidget> m_splash;
     SearchMatcher m_filter;

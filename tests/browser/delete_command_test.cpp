@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -176,4 +177,47 @@ TEST(DeleteCommand, AFailedRereadEndsTheProgram)
     ASSERT_EQ(s.messages.shown().size(), 2);
     EXPECT_EQ(s.messages.shown().last().icon, MessageIcon::Error);
     EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("Warning: Tarvex encountered an error while loading!")));
+}
+
+TEST(DeleteCommand, ADeleteStartedFromAProgressEventIsRefused)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    selectRows(w, {rowOf(w, QStringLiteral("Hello"))});
+    s.messages.queueAnswer(MessageAnswer::Yes);
+
+    // The progress window lets pending events run between its lines: a user's second Delete comes
+    // in there. The command is disabled, and the database object refuses the update itself.
+    bool ran = false;
+    bool deleteEnabled = true;
+    bool nestedResult = true;
+    QTimer::singleShot(0, &w, [&] {
+        ran = true;
+        deleteEnabled = w.toolbarButton(QStringLiteral("delete"))->isEnabled();
+        selectRows(w, {rowOf(w, QStringLiteral("Sizes"))});
+        s.messages.queueAnswer(MessageAnswer::Yes);
+        w.toolbarButton(QStringLiteral("delete"))->trigger();
+        QList<qint32> nested{2, 3};
+        nestedResult = w.iTunesDB->removeSongsFromIPod(nested);
+    });
+    w.toolbarButton(QStringLiteral("delete"))->trigger();
+
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_FALSE(nestedResult);
+    ASSERT_EQ(s.messages.shown().size(), 2);  // the first question and the refusal, no second question
+    EXPECT_TRUE(s.messages.shown()[1].text.startsWith(QStringLiteral("Tarvex is already updating the iPod's database.")))
+        << s.messages.shown()[1].text.toStdString();
+    EXPECT_TRUE(w.toolbarButton(QStringLiteral("delete"))->isEnabled());
+
+    // Only the first Delete happened, and the database reads.
+    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 5);
+    clsITunesDB reread(s.ipod.root());
+    ASSERT_NO_THROW(reread.parseDBFile());
+    EXPECT_TRUE(reread.isUpdateAllowed()) << reread.updateDisallowedReason().toStdString();
+    EXPECT_EQ(reread.nbrIPodSongs, 5);
+    EXPECT_FALSE(QFile::exists(s.ipod.songFile(1)));
+    EXPECT_TRUE(QFile::exists(s.ipod.songFile(4)));
+    frmProgress::instance()->close();
 }
