@@ -1,11 +1,13 @@
 // tarvex: the window program. Its own folder decides where the iPod is.
 
+#include "app/maincontroller.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
+#include "shell/programend.h"
 
 #include <QApplication>
 
@@ -13,6 +15,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
+
+    // The program ends when its last window closes, a progress window included.
+    ProgramEnd programEnd;
 
     platform::QtMessageBox messageBox;
     platform::installMessageBox(&messageBox);
@@ -22,7 +27,8 @@ int main(int argc, char **argv)
     frmMain mainWindow;
     LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
     mainWindow.setSplash(&splash);
-    QObject::connect(&mainWindow, &frmMain::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    MainController controller(mainWindow);
+    QObject::connect(&controller, &MainController::programMustEnd, &app, [](int exitCode) { QCoreApplication::exit(exitCode); });
 
     // A failed start-up has told the user why; the program ends without showing its window.
     if (!splash.load())

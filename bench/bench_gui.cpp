@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,7 +89,7 @@ int main(int argc, char **argv)
     window.show();
     QCoreApplication::processEvents();
     std::printf("Database read (median of 3): %.1f ms, %d songs, %d playlists\n\n", readMs,
-                window.iTunesDB->nbrIPodSongs, window.iTunesDB->nbrIPodPlaylists);
+                window.iTunesDB()->nbrIPodSongs, window.iTunesDB()->nbrIPodPlaylists);
 
     std::vector<double> opens;
     for (int round = 0; round < 3; ++round)
@@ -97,22 +98,24 @@ int main(int argc, char **argv)
 
     window.activateSearch(true);
     QCoreApplication::processEvents();  // the panel's own layout and paint are not a keystroke's
-    QLineEdit *title = window.searchBox(0);
+    auto *title = window.findChild<QLineEdit *>(QStringLiteral("txtTitle"));
+    auto *list = window.findChild<QAbstractItemView *>(QStringLiteral("grdMusicDetails"));
+    const QAbstractItemModel *rows = list->model();
     // Every prefix of "plan" matches thousands of titles ("Plain Title", "Ça plane pour moi").
     const QString word = QStringLiteral("plan");
     for (QChar letter : word) {
         const double ms = timeOf([&] { QTest::keyClicks(title, QString(letter)); });
         const QByteArray what = QStringLiteral("Search keystroke '%1' (%2 rows)")
                                     .arg(letter)
-                                    .arg(window.model()->rowCount())
+                                    .arg(rows->rowCount())
                                     .toUtf8();
         report(what.constData(), ms, readMs, 0.25);
     }
     window.activateSearch(false);
     QCoreApplication::processEvents();
 
-    const double selectAll = timeOf([&window] { QTest::keyClick(window.listView(), Qt::Key_A, Qt::ControlModifier); });
-    std::printf("  (%s)\n", qPrintable(window.statusPanel(2)));
+    const double selectAll = timeOf([list] { QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); });
+    std::printf("  (%s)\n", qPrintable(window.findChild<QLabel *>(QStringLiteral("Panel2"))->text()));
     report("Ctrl+A with the status refresh", selectAll, readMs, 0.25);
 
     const double sort = timeOf([&window] { window.columnHeaderClick(2); });

@@ -163,7 +163,7 @@ void removeSongs(const QString &data, const QString &work, Round &round)
         fail(QStringLiteral("the database reads as changed"));
     round.digestCheck = ms(timer.nsecsElapsed());
     timer.restart();
-    bool removed = false;
+    UpdateResult removed;
     qint64 rereadStart = -1;
     {
         OperationClock clock(timer);
@@ -176,8 +176,8 @@ void removeSongs(const QString &data, const QString &work, Round &round)
         }
     }
     const qint64 whole = timer.nsecsElapsed();
-    if (!removed || db.nbrIPodSongs != songsBefore - kSongsPerUpdate || rereadStart < 0)
-        fail(QStringLiteral("the removal did not go as planned"));
+    if (!removed.succeeded || db.nbrIPodSongs != songsBefore - kSongsPerUpdate || rereadStart < 0)
+        fail(QStringLiteral("the removal did not go as planned ") + removed.message.text);
     round.removeWhole = ms(whole);
     round.removeReread = ms(whole - rereadStart);
 }
@@ -199,7 +199,7 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
     });
     qint64 queued = 0;
     qint64 copiesEnd = -1;
-    bool written = false;
+    UpdateResult written;
     {
         OperationClock clock(timer);
         for (int k = 0; k < sources.size(); ++k) {
@@ -209,7 +209,8 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
             song.filename = sources[k];
             song.filesize = kSmallFileBytes;
             song.length = 1;
-            db.addSongToWriteList(song);
+            if (!db.addSongToWriteList(song).succeeded)
+                fail(QStringLiteral("a song was not queued"));
         }
         queued = timer.nsecsElapsed();
         written = db.writeChangesToFile();
@@ -223,7 +224,7 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
         }
     }
     const qint64 whole = timer.nsecsElapsed();
-    if (!written || firstCopy < 0 || copiesEnd < 0)
+    if (!written.succeeded || firstCopy < 0 || copiesEnd < 0)
         fail(QStringLiteral("the addition did not go as planned"));
     db.parseDBFile();
     if (db.nbrIPodSongs != songsBefore + kSongsPerUpdate)

@@ -64,6 +64,14 @@ frmAbout::frmAbout(QWidget *parent)
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void frmAbout::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The heading is an editable box and comes first in the tab order; were the keyboard focus
+    // left to it, Enter would break its line instead of closing the box.
+    m_cmdClose->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void frmAbout::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);

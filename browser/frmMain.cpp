@@ -2,23 +2,20 @@
 
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
-#include "browser/pictures.h"
+#include "browser/maintoolbar.h"
+#include "browser/presentresult.h"
+#include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
 #include "platform/qt/twips.h"
 #include "database/clsITunesDB.h"
-#include "database/updateguard.h"
 #include "platform/desktop.h"
-#include "platform/drives.h"
 #include "platform/ipodpath.h"
 #include "platform/messagebox.h"
-#include "platform/mounts.h"
-#include "platform/runtimefailure.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
 #include "shell/productinfo.h"
 #include "shell/startup.h"
-#include "topc/frmProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,40 +24,33 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 #include <QTreeView>
+#include <QVBoxLayout>
+
+#include <optional>
 
 using platform::MessageIcon;
 
 namespace {
 
-// Captions end in the blanks that space the buttons out.
-struct ToolbarButton {
-    const char *caption;
-    const char *key;
-    const char *toolTip;
-    bool toggle;
-};
-constexpr ToolbarButton kToolbarButtons[] = {
-    {"Back   ", "back", "Return to previous screen", false},
-    {"Forward  ", "forward", "Return to next screen", false},
-    {"To PC   ", "ToPC", "Copy selected music to your computer", false},
-    {"To iPod    ", "ToIPod", "Copy music onto your iPod", false},
-    {"Delete   ", "delete", "Delete selected music from your iPod", false},
-    {"Search   ", "search", "Search for music on your iPod", true},
-    {"Media Player", "MediaPlayer", "Display currently playing music", true},
-    {"View     ", "view", "Select a different view", false},
-};
+// The toolbar buttons that give a command carried out elsewhere.
+std::optional<MainCommand> commandOfButton(const QString &key)
+{
+    if (key == QLatin1String("ToPC"))
+        return MainCommand::Transfer;
+    if (key == QLatin1String("ToIPod"))
+        return MainCommand::ToIPod;
+    if (key == QLatin1String("delete"))
+        return MainCommand::Delete;
+    return std::nullopt;
+}
 
 // A header newly added to the list has the list control's default width (more than 1 twip).
 constexpr double kDefaultHeaderWidth = 1440;
@@ -89,7 +79,7 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString(productinfo::kCaptionPrefix));
     buildViews();
-    buildSearchPanel();
+    buildSidePanels();
     buildToolbar();
     buildMenus();
 
@@ -111,11 +101,13 @@ frmMain::frmMain(QWidget *parent) : QMainWindow(parent), m_model(new MusicListMo
     m_fraSearch->hide();
     m_fraMediaPlayer->hide();
     m_line1->hide();
+    // Nothing carries out a command until the program's start connects it.
+    m_commands.apply(toolbarStateFor(m_isPlaylistView, m_runningFromShare));
 }
 
 frmMain::~frmMain()
 {
-    if (currentITunesDB == iTunesDB)
+    if (currentITunesDB == m_iTunesDB)
         currentITunesDB = nullptr;
 }
 
@@ -184,92 +176,35 @@ void frmMain::buildViews()
     m_stack->setCurrentWidget(m_details);
 }
 
-void frmMain::buildSearchPanel()
+void frmMain::buildSidePanels()
 {
     m_line1 = new QFrame(m_central);
     m_line1->setObjectName(QStringLiteral("Line1"));
     m_line1->setFrameShape(QFrame::HLine);
     m_line1->setFrameShadow(QFrame::Sunken);
 
-    m_fraSearch = new QWidget(m_central);
-    m_fraSearch->setObjectName(QStringLiteral("fraSearch"));
-    auto *picture = new QLabel(m_fraSearch);
-    picture->setPixmap(pictures::searchPanel());
-    picture->setGeometry(tw(120), tw(240), tw(960), tw(960));
-    auto *heading = new QLabel(QStringLiteral("Search"), m_fraSearch);
-    QFont headingFont(QStringLiteral("Verdana"));
-    headingFont.setPointSize(18);
-    heading->setFont(headingFont);
-    heading->setStyleSheet(QStringLiteral("color: #0000ff"));
-    heading->setGeometry(tw(1200), tw(480), tw(1300), tw(600));
-    auto *line = new QFrame(m_fraSearch);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(tw(120), tw(1310), tw(2280), 3);
+    m_fraSearch = new SearchPanel(m_central);
+    connect(m_fraSearch, &SearchPanel::filterChanged, this, [this] { searchBoxChanged(); });
 
-    const char *captions[] = {"Title", "Artist", "Album", "Genre"};
-    const char *names[] = {"txtTitle", "txtArtist", "txtAlbum", "txtGenre"};
-    for (int box = 0; box < 4; ++box) {
-        auto *label = new QLabel(QString::fromLatin1(captions[box]), m_fraSearch);
-        label->setFont(tahoma(true));
-        label->setGeometry(tw(120), tw(1680 + box * 840), tw(2295), tw(240));
-        auto *edit = new QLineEdit(m_fraSearch);
-        edit->setObjectName(QString::fromLatin1(names[box]));
-        edit->setFont(tahoma());
-        edit->setGeometry(tw(120), tw(1920 + box * 840), tw(2295), std::max(tw(285), 21));
-        connect(edit, &QLineEdit::textChanged, this, [this] { searchBoxChanged(); });
-        m_searchBoxes << edit;
-    }
-    m_cmdClear = new QPushButton(QStringLiteral("Clear Fields"), m_fraSearch);
-    m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
-    m_cmdClear->setFont(tahoma());
-    m_cmdClear->setGeometry(tw(480), tw(5040), tw(1455), tw(375));
-    connect(m_cmdClear, &QPushButton::clicked, this, [this] { clearFields(); });
-
-    // The player's controls are added by the playback work; the panel already takes its place.
+    // The player's controls come from the playback work (setMediaPlayerPanel); the panel already
+    // takes its place.
     m_fraMediaPlayer = new QWidget(m_central);
     m_fraMediaPlayer->setObjectName(QStringLiteral("fraMediaPlayer"));
 }
 
 void frmMain::buildToolbar()
 {
-    m_toolbar = addToolBar(QStringLiteral("Toolbar1"));
-    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    m_toolbar->setIconSize(QSize(32, 32));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-
-    for (const ToolbarButton &button : kToolbarButtons) {
-        const QString key = QString::fromLatin1(button.key);
-        auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
-        action->setObjectName(key);
-        action->setToolTip(QString::fromLatin1(button.toolTip));
-        action->setCheckable(button.toggle);
-        connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
-        m_buttons.insert(key.toLower(), action);
-        if (key == QLatin1String("view")) {
-            m_viewMenu = new QMenu(this);
-            m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
-            const std::pair<const char *, const char *> items[] = {
-                {"Icon View", "icon"}, {"List View", "list"}, {"Details View", "columns"}};
-            for (const auto &[caption, itemKey] : items) {
-                QAction *item = m_viewMenu->addAction(QString::fromLatin1(caption));
-                const QString k = QString::fromLatin1(itemKey);
-                item->setObjectName(k);
-                connect(item, &QAction::triggered, this, [this, k] { viewMenuClick(k); });
-            }
-            auto *toolButton = new QToolButton(m_toolbar);
-            toolButton->setDefaultAction(action);
-            toolButton->setMenu(m_viewMenu);
-            toolButton->setPopupMode(QToolButton::MenuButtonPopup);
-            toolButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-            toolButton->setIconSize(QSize(32, 32));
-            m_toolbar->addWidget(toolButton);
-        } else {
-            m_toolbar->addAction(action);
-        }
+    const MainToolbar toolbar = buildMainToolbar(*this);
+    for (QAction *button : toolbar.buttons) {
+        const QString key = button->objectName();
+        connect(button, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
+        m_buttons.insert(key.toLower(), button);
+        if (const auto command = commandOfButton(key))
+            m_commands.add(*command, button, button->toolTip());
+    }
+    for (QAction *item : toolbar.viewItems) {
+        const QString key = item->objectName();
+        connect(item, &QAction::triggered, this, [this, key] { viewMenuClick(key); });
     }
 }
 
@@ -280,6 +215,11 @@ void frmMain::buildMenus()
         action->setObjectName(name);
         m_menuItems.insert(name, action);
         return action;
+    };
+    auto commandItem = [this, &item](QMenu *menu, const QString &caption, const QString &name, MainCommand command) {
+        QAction *action = item(menu, caption, name);
+        m_commands.add(command, action);
+        connect(action, &QAction::triggered, this, [this, command] { giveCommand(command); });
     };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -297,8 +237,8 @@ void frmMain::buildMenus()
     }
 
     QMenu *tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    connect(item(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions")), &QAction::triggered, this,
-            [this] { laterCommand("Options"); });
+    tools->setToolTipsVisible(true);
+    commandItem(tools, QStringLiteral("&Options..."), QStringLiteral("mnuOptions"), MainCommand::Options);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(item(help, QStringLiteral("About..."), QStringLiteral("mnuAbout")), &QAction::triggered, this, [this] {
@@ -313,35 +253,26 @@ void frmMain::buildMenus()
 
     m_mnuContext = new QMenu(this);
     m_mnuContext->setObjectName(QStringLiteral("mnuContext"));
-    connect(item(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer")), &QAction::triggered,
-            this, [this] { laterCommand("Transfer"); });
+    m_mnuContext->setToolTipsVisible(true);
+    commandItem(m_mnuContext, QStringLiteral("Transfer..."), QStringLiteral("mnuTransfer"), MainCommand::Transfer);
     connect(item(m_mnuContext, QStringLiteral("Open"), QStringLiteral("mnuPlaylistOpen")), &QAction::triggered, this,
             [this] { openSelectedPlaylist(); });
-    connect(item(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay")), &QAction::triggered, this,
-            [this] { laterCommand("Play"); });
-    connect(item(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist")),
-            &QAction::triggered, this, [this] { laterCommand("M3U export"); });
+    commandItem(m_mnuContext, QStringLiteral("Play"), QStringLiteral("mnuPlay"), MainCommand::Play);
+    commandItem(m_mnuContext, QStringLiteral("Create Winamp-type playlist"), QStringLiteral("mnuCreatePlaylist"),
+                MainCommand::M3UExport);
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
-}
-
-// The commands whose work arrives with the transfer, copy-to-iPod, playback, export and options
-// windows: their buttons and menu items are in place and do nothing until those are wired here.
-void frmMain::laterCommand(const char *command)
-{
-    Q_UNUSED(command);
 }
 
 // ---- Start-up and shutdown --------------------------------------------------------------------
 
 bool frmMain::beginITunesDBParse()
 {
-    iTunesDB = new clsITunesDB(getIPodRoot(true), this);
-    currentITunesDB = iTunesDB;
-    m_model->setDatabase(iTunesDB);
-    connect(iTunesDB, &clsITunesDB::songDeleted, this, &frmMain::iTunesDB_songDeleted);
-    connect(iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
-    if (!readDatabaseAtStartup(*iTunesDB))
+    m_iTunesDB = new clsITunesDB(getIPodRoot(true), this);
+    currentITunesDB = m_iTunesDB;
+    m_model->setDatabase(m_iTunesDB);
+    connect(m_iTunesDB, &clsITunesDB::databaseReread, this, &frmMain::refreshCurrentView);
+    if (!readDatabaseAtStartup(*m_iTunesDB, presentMessage))
         return false;
     displayPlaylists();
     setBusy(false);
@@ -354,7 +285,7 @@ bool frmMain::ensureLoaded()
     if (m_loaded)
         return !m_refused;
     m_loaded = true;
-    currentPlaylistIndex = -1;
+    m_currentPlaylistIndex = -1;
     loadConfig();
     for (int k = 0; k < kSongColumnCount; ++k)
         m_mnuCols[k]->setChecked(appSettings().shownColumns[k]);
@@ -369,19 +300,13 @@ bool frmMain::ensureLoaded()
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
-    saveConfig();  // does nothing when running from a share
+    presentMessage(saveConfig());  // saves nothing when running from a share
     if (m_splash)
         m_splash->close();
     event->accept();
 }
 
 // ---- Views ------------------------------------------------------------------------------------
-
-void frmMain::setUpdating(bool updating)
-{
-    m_updating = updating;
-    applyToolbarState();
-}
 
 void frmMain::setBusy(bool busy)
 {
@@ -399,16 +324,6 @@ QAbstractItemView *frmMain::listView() const
     return qobject_cast<QAbstractItemView *>(m_stack->currentWidget());
 }
 
-QWidget *frmMain::grdMusic() const
-{
-    return m_stack;
-}
-
-QItemSelectionModel *frmMain::selectionModel() const
-{
-    return m_selection;
-}
-
 void frmMain::showView(QAbstractItemView *view)
 {
     m_stack->setCurrentWidget(view);
@@ -416,7 +331,7 @@ void frmMain::showView(QAbstractItemView *view)
 
 void frmMain::displayPlaylists()
 {
-    if (!ensureLoaded() || !iTunesDB)
+    if (!ensureLoaded() || !m_iTunesDB)
         return;
     setWindowTitle(QString(productinfo::kCaptionPrefix) + QStringLiteral(" - Playlists"));
     setBusy(true);
@@ -434,13 +349,13 @@ void frmMain::displayPlaylists()
     showView(icon ? static_cast<QAbstractItemView *>(m_icons) : list ? m_list : static_cast<QAbstractItemView *>(m_details));
 
     m_model->startRows(MusicListModel::Content::Playlists);
-    for (qint32 index = 0; index < iTunesDB->nbrIPodPlaylists; ++index)
+    for (qint32 index = 0; index < m_iTunesDB->nbrIPodPlaylists; ++index)
         m_model->appendRow(index);
     m_model->finishRows();
     if (m_model->rowCount() > 0)
         m_selection->setCurrentIndex(m_model->index(0, 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    isPlaylistView = true;
+    m_isPlaylistView = true;
     activateSearch(false);
     showMediaPlayer(false);
     applyToolbarState();
@@ -449,44 +364,44 @@ void frmMain::displayPlaylists()
 
 void frmMain::displayPlaylistSongs(qint32 index)
 {
-    if (!ensureLoaded() || !iTunesDB || index < 0 || index >= iTunesDB->nbrIPodPlaylists)
+    if (!ensureLoaded() || !m_iTunesDB || index < 0 || index >= m_iTunesDB->nbrIPodPlaylists)
         return;
-    const clsPlaylist &playlist = iTunesDB->getPlaylist(index);
+    const clsPlaylist &playlist = m_iTunesDB->getPlaylist(index);
     setWindowTitle(QString(productinfo::kCaptionPrefix) + QStringLiteral(" - ") + playlist.Title);
     setBusy(true);
     QCoreApplication::processEvents();
 
     clearStatusBar();
     clearMusicGrid();
-    isPlaylistView = false;
+    m_isPlaylistView = false;
     setGridColumns(QStringLiteral("Songs"));
     showView(m_details);
-    sortColumn = 0;
-    sortDirection.clear();
+    m_sortColumn = 0;
+    m_sortDirection.clear();
 
     // The filter is read once for the whole list; the boxes cannot change while it is built.
     m_filter = SearchMatcher(currentFilter());
     m_model->startRows(MusicListModel::Content::Songs);
     for (qint32 song : playlist.songs)
-        addSongRow(iTunesDB->getSong(song));
+        addSongRow(m_iTunesDB->getSong(song));
     m_model->finishRows();
 
-    currentPlaylistIndex = static_cast<qint16>(index);
-    sortColumn = 0;
+    m_currentPlaylistIndex = static_cast<qint16>(index);
+    m_sortColumn = 0;
     applyToolbarState();
     refreshStatusBar();
 }
 
 SearchFilter frmMain::currentFilter() const
 {
-    if (sidePanel != SidePanel::Search)
+    if (m_sidePanel != SidePanel::Search)
         return {};
-    return {m_searchBoxes[0]->text(), m_searchBoxes[1]->text(), m_searchBoxes[2]->text(), m_searchBoxes[3]->text()};
+    return m_fraSearch->filter();
 }
 
 void frmMain::addSongRow(const clsSong &song)
 {
-    if (sidePanel == SidePanel::Search && !m_filter.passes(song))
+    if (m_sidePanel == SidePanel::Search && !m_filter.passes(song))
         return;
     m_model->appendRow(song.index);
 }
@@ -498,15 +413,13 @@ void frmMain::clearMusicGrid()
 
 void frmMain::applyToolbarState()
 {
-    const ToolbarState state = toolbarStateFor(isPlaylistView, m_runningFromShare);
+    const ToolbarState state = toolbarStateFor(m_isPlaylistView, m_runningFromShare);
     m_buttons.value(QStringLiteral("view"))->setEnabled(state.view);
     m_buttons.value(QStringLiteral("search"))->setEnabled(state.search);
     m_buttons.value(QStringLiteral("mediaplayer"))->setEnabled(state.mediaPlayer);
-    // While an update runs, no other command that updates the iPod can start.
-    m_buttons.value(QStringLiteral("delete"))->setEnabled(state.remove && !m_updating);
-    m_buttons.value(QStringLiteral("toipod"))->setEnabled(state.toIPod && !m_updating);
     m_mnuMenuCols->setEnabled(state.columnsMenu);
     m_mnuMenuCols->menuAction()->setEnabled(state.columnsMenu);
+    m_commands.apply(state);
 }
 
 // ---- Columns ----------------------------------------------------------------------------------
@@ -547,7 +460,7 @@ void frmMain::resizeColumns()
     QList<int> percentages;
     for (qint16 percentage : appSettings().columnWidths)
         percentages << percentage;
-    m_columnWidths = shareColumnWidths(m_stack->width() * 15.0, m_columnWidths, isPlaylistView, percentages);
+    m_columnWidths = shareColumnWidths(m_stack->width() * 15.0, m_columnWidths, m_isPlaylistView, percentages);
     applyColumnWidths();
 }
 
@@ -566,7 +479,7 @@ void frmMain::applyColumnWidths()
 void frmMain::columnMenuToggled(int k, bool checked)
 {
     appSettings().shownColumns[k] = checked;
-    if (isPlaylistView || k >= m_columnWidths.size())
+    if (m_isPlaylistView || k >= m_columnWidths.size())
         return;
     m_columnWidths[k] = checked ? 2 : 0;
     resizeColumns();
@@ -576,15 +489,15 @@ void frmMain::columnMenuToggled(int k, bool checked)
 
 void frmMain::columnHeaderClick(int column)
 {
-    if (isPlaylistView || column < 1 || column > m_model->headers().size())
+    if (m_isPlaylistView || column < 1 || column > m_model->headers().size())
         return;
     Qt::SortOrder order = Qt::AscendingOrder;
-    if (column == sortColumn && sortDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
+    if (column == m_sortColumn && m_sortDirection.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
         order = Qt::DescendingOrder;
-        sortDirection = QStringLiteral("DESC");
+        m_sortDirection = QStringLiteral("DESC");
     } else {
-        sortDirection = QStringLiteral("ASC");
-        sortColumn = static_cast<qint16>(column);
+        m_sortDirection = QStringLiteral("ASC");
+        m_sortColumn = static_cast<qint16>(column);
     }
     m_model->setSortPicture(column - 1, order);
     m_model->sortRows(column - 1, order);
@@ -614,7 +527,7 @@ QList<qint32> frmMain::songsOfRows(const QList<int> &rows) const
         values << m_model->rowValue(row);
     if (m_model->content() == MusicListModel::Content::Songs)
         return values;
-    return songsOfPlaylists(*iTunesDB, values);
+    return songsOfPlaylists(*m_iTunesDB, values);
 }
 
 QList<qint32> frmMain::getSelectedPlayLists() const
@@ -627,14 +540,14 @@ QList<qint32> frmMain::getSelectedPlayLists() const
 
 QList<qint32> frmMain::getSelectedSongList() const
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return {};
     return songsOfRows(selectedRows());
 }
 
 QList<qint32> frmMain::getAllSongsInList() const
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return {};
     QList<int> rows(m_model->rowCount());
     std::iota(rows.begin(), rows.end(), 0);
@@ -649,28 +562,23 @@ void frmMain::clearStatusBar()
 
 void frmMain::refreshStatusBar()
 {
-    if (!iTunesDB)
+    if (!m_iTunesDB)
         return;
     StatusPanels texts;
-    if (isPlaylistView) {
-        texts = playlistStatus(*iTunesDB, getSelectedPlayLists());
+    if (m_isPlaylistView) {
+        texts = playlistStatus(*m_iTunesDB, getSelectedPlayLists());
     } else {
         const QList<qint32> songs = getSelectedSongList();
         if (songs.size() > 1) {
             setBusy(true);
             QCoreApplication::processEvents();
         }
-        texts = songStatus(*iTunesDB, m_model->rowCount(), songs);
+        texts = songStatus(*m_iTunesDB, m_model->rowCount(), songs);
     }
     for (int panel = 0; panel < 4; ++panel)
         m_panels[panel]->setText(texts[panel]);
     setBusy(false);
     QCoreApplication::processEvents();
-}
-
-QString frmMain::statusPanel(int panel) const
-{
-    return m_panels.at(panel - 1)->text();
 }
 
 void frmMain::selectAllRows()
@@ -679,7 +587,7 @@ void frmMain::selectAllRows()
     const int lastColumn = m_model->columnCount() - 1;
     QItemSelection all;
     // The select-all key never selects "<All Songs>" together with the other playlists.
-    const int first = isPlaylistView ? 1 : 0;
+    const int first = m_isPlaylistView ? 1 : 0;
     if (rows > first)
         all.select(m_model->index(first, 0), m_model->index(rows - 1, lastColumn));
     m_selection->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -692,17 +600,16 @@ void frmMain::activateSearch(bool active)
 {
     QAction *button = m_buttons.value(QStringLiteral("search"));
     if (active) {
-        if (sidePanel == SidePanel::Player)
+        if (m_sidePanel == SidePanel::Player)
             showMediaPlayer(false);
-        sidePanel = SidePanel::Search;
+        m_sidePanel = SidePanel::Search;
         button->setChecked(true);
     } else {
-        sidePanel = SidePanel::None;
+        m_sidePanel = SidePanel::None;
         button->setChecked(false);
-        for (QLineEdit *box : m_searchBoxes)
-            box->clear();
-        if (!isPlaylistView)
-            displayPlaylistSongs(currentPlaylistIndex);
+        m_fraSearch->clearFields();
+        if (!m_isPlaylistView)
+            displayPlaylistSongs(m_currentPlaylistIndex);
     }
     m_line1->setVisible(active);
     m_fraSearch->setVisible(active);
@@ -713,12 +620,12 @@ void frmMain::showMediaPlayer(bool visible)
 {
     QAction *button = m_buttons.value(QStringLiteral("mediaplayer"));
     if (visible) {
-        if (sidePanel == SidePanel::Search)
+        if (m_sidePanel == SidePanel::Search)
             activateSearch(false);
-        sidePanel = SidePanel::Player;
+        m_sidePanel = SidePanel::Player;
         button->setChecked(true);
     } else {
-        sidePanel = SidePanel::None;
+        m_sidePanel = SidePanel::None;
         button->setChecked(false);
     }
     m_fraMediaPlayer->setGeometry(m_fraSearch->geometry());
@@ -740,7 +647,7 @@ void frmMain::layoutWindow()
     // The toolbar, menu and status bar take their own heights here; the list fills the space
     // between them, beside the side panel.
     const int width = std::max(this->width(), tw(4000));
-    const int left = tw(sidePanel != SidePanel::None ? 2500 : 20);
+    const int left = tw(m_sidePanel != SidePanel::None ? 2500 : 20);
     const int height = m_central->height();
     m_line1->setGeometry(0, 0, tw(2500), 2);
     m_fraSearch->setGeometry(0, tw(50), tw(2500), std::max(0, height - tw(50)));
@@ -751,27 +658,11 @@ void frmMain::layoutWindow()
 
 void frmMain::searchBoxChanged()
 {
-    if (sidePanel == SidePanel::Search && currentPlaylistIndex >= 0)
-        displayPlaylistSongs(currentPlaylistIndex);
-}
-
-void frmMain::clearFields()
-{
-    for (int box : {0, 2, 3, 1})  // Title, Album, Genre, Artist
-        m_searchBoxes[box]->clear();
+    if (m_sidePanel == SidePanel::Search && m_currentPlaylistIndex >= 0)
+        displayPlaylistSongs(m_currentPlaylistIndex);
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
-
-QAction *frmMain::toolbarButton(const QString &key) const
-{
-    return m_buttons.value(key.toLower());
-}
-
-QAction *frmMain::menuItem(const QString &name) const
-{
-    return m_menuItems.value(name);
-}
 
 void frmMain::toolbarButtonClick(const QString &key)
 {
@@ -779,11 +670,11 @@ void frmMain::toolbarButtonClick(const QString &key)
     if (k == QLatin1String("search")) {
         activateSearch(m_buttons.value(k)->isChecked());
     } else if (k == QLatin1String("back")) {
-        if (!isPlaylistView)
+        if (!m_isPlaylistView)
             displayPlaylists();
     } else if (k == QLatin1String("forward")) {
-        if (isPlaylistView && currentPlaylistIndex >= 0)
-            displayPlaylistSongs(currentPlaylistIndex);
+        if (m_isPlaylistView && m_currentPlaylistIndex >= 0)
+            displayPlaylistSongs(m_currentPlaylistIndex);
     } else if (k == QLatin1String("view")) {
         QString &mode = appSettings().playListsView;
         if (sameText(mode, "icon"))
@@ -794,13 +685,13 @@ void frmMain::toolbarButtonClick(const QString &key)
             mode = QStringLiteral("icon");
         displayPlaylists();
     } else if (k == QLatin1String("topc")) {
-        laterCommand("Transfer");
+        giveCommand(MainCommand::Transfer);
     } else if (k == QLatin1String("toipod")) {
-        laterCommand("Copy to iPod");
+        giveCommand(MainCommand::ToIPod);
     } else if (k == QLatin1String("mediaplayer")) {
         showMediaPlayer(m_buttons.value(k)->isChecked());
     } else if (k == QLatin1String("delete")) {
-        runDeleteCommand();
+        giveCommand(MainCommand::Delete);
     }
 }
 
@@ -815,19 +706,19 @@ void frmMain::listActivated()
     if (!m_selection->currentIndex().isValid())
         return;
     const AppSettings &settings = appSettings();
-    const QString action = isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
+    const QString action = m_isPlaylistView ? settings.defaultPlaylistAction : settings.defaultSongAction;
     if (sameText(action, "play"))
-        laterCommand("Play");
+        giveCommand(MainCommand::Play);
     else if (sameText(action, "transfer"))
-        laterCommand("Transfer");
-    else if (isPlaylistView)
+        giveCommand(MainCommand::Transfer);
+    else if (m_isPlaylistView)
         openSelectedPlaylist();
 }
 
 void frmMain::openSelectedPlaylist()
 {
     const QModelIndex current = m_selection->currentIndex();
-    if (isPlaylistView && current.isValid())
+    if (m_isPlaylistView && current.isValid())
         displayPlaylistSongs(current.row());
 }
 
@@ -835,7 +726,7 @@ bool frmMain::prepareContextMenu()
 {
     QAction *open = m_menuItems.value(QStringLiteral("mnuPlaylistOpen"));
     QAction *goTo = m_menuItems.value(QStringLiteral("mnuGoto"));
-    if (isPlaylistView) {
+    if (m_isPlaylistView) {
         if (getSelectedPlayLists().isEmpty())
             return false;
         goTo->setEnabled(false);
@@ -900,66 +791,80 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmMain::refreshCurrentView()
 {
-    if (isPlaylistView)
+    if (m_isPlaylistView)
         displayPlaylists();
     else
-        displayPlaylistSongs(currentPlaylistIndex);
+        displayPlaylistSongs(m_currentPlaylistIndex);
 }
 
-// ---- Deleting songs ---------------------------------------------------------------------------
+// ---- Commands carried out elsewhere ----------------------------------------------------------
 
-void frmMain::runDeleteCommand()
+void frmMain::setCommandAvailable(MainCommand command, bool available)
 {
-    if (!iTunesDB || m_updating)
-        return;
-    if (passesUpdateGuard(*iTunesDB, UpdateCommand::Delete))
-        deleteSelectedSongs();
+    m_commands.setAvailable(command, available);
+    applyToolbarState();
 }
 
-void frmMain::deleteSelectedSongs()
+bool frmMain::isCommandAvailable(MainCommand command) const
 {
-    QList<qint32> songs = getSelectedSongList();
-    // Nothing selected: there is nothing to ask about, and the database stays untouched.
-    if (songs.isEmpty())
-        return;
-    const qsizetype n = songs.size();
-    if (platform::showMessage(MessageIcon::Question,
-                              QStringLiteral("Are you sure you want to delete the %1 selected songs?").arg(n),
-                              platform::MessageButtons::YesNo)
-        != platform::MessageAnswer::Yes)
-        return;
+    return m_commands.isAvailable(command);
+}
 
-    IProgress &progress = progressWindow();
-    progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
-    progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
-    bool removed = false;
-    setUpdating(true);
-    try {
-        removed = iTunesDB->removeSongsFromIPod(songs);
-        setUpdating(false);
-    } catch (const platform::RuntimeFailure &failure) {
-        setUpdating(false);
-        frmProgress::instance()->close();
-        endProgramAfterFailure(failure);
+int frmMain::currentRow() const
+{
+    const QModelIndex current = m_selection->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+ViewSelection frmMain::currentSelection() const
+{
+    ViewSelection selection;
+    selection.playlistView = m_isPlaylistView;
+    selection.playlistIndex = m_currentPlaylistIndex;
+    if (m_isPlaylistView)
+        selection.playlists = getSelectedPlayLists();
+    selection.songs = getSelectedSongList();
+    return selection;
+}
+
+// Every way of giving a command ends here; a command nothing carries out yet does nothing.
+void frmMain::giveCommand(MainCommand command)
+{
+    if (!isCommandAvailable(command) || !m_iTunesDB)
         return;
+    switch (command) {
+    case MainCommand::Transfer:
+        emit transferRequested(currentSelection());
+        break;
+    case MainCommand::M3UExport:
+        emit m3uExportRequested(getSelectedSongList());
+        break;
+    case MainCommand::ToIPod:
+        emit toIPodRequested();
+        break;
+    case MainCommand::Play:
+        emit playRequested(getSelectedSongList());
+        break;
+    case MainCommand::Options:
+        emit optionsRequested();
+        break;
+    case MainCommand::Delete:
+        emit deleteRequested(getSelectedSongList());
+        break;
     }
-    if (removed)
-        progress.EndTransaction(0, 0, false);
-    else
-        frmProgress::instance()->close();
 }
 
-void frmMain::iTunesDB_songDeleted(const QString &newStatus)
+void frmMain::setMediaPlayerPanel(QWidget *panel)
 {
-    progressWindow().Increment(newStatus);
-}
-
-// The database could not be read again: told as a failed start-up read, and the program ends.
-void frmMain::endProgramAfterFailure(const platform::RuntimeFailure &failure)
-{
-    QList<platform::DriveInfo> drives;
-    if (failure.number() == platform::ErrorNumber::PathNotFound)
-        drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives);
-    emit programMustEnd(1);
+    auto *layout = qobject_cast<QVBoxLayout *>(m_fraMediaPlayer->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(m_fraMediaPlayer);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem *old = layout->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    if (panel)
+        layout->addWidget(panel);
 }

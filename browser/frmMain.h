@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/commandcontrols.h"
+#include "browser/maincommands.h"
 #include "browser/musiclistmodel.h"
 #include "browser/searchfilter.h"
 
@@ -18,19 +20,16 @@ class QAction;
 class QFrame;
 class QItemSelectionModel;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QMenu;
-class QPushButton;
 class QStackedWidget;
-class QToolBar;
 class QTreeView;
-namespace platform {
-class RuntimeFailure;
-}
+class SearchPanel;
 
 // The main window: the library browser. It wires the window's events to the operations below;
-// the rows, cells and sorting live in MusicListModel, the status figures in statusfigures.h.
+// the rows, cells and sorting live in MusicListModel, the status figures in statusfigures.h. The
+// commands whose work lies elsewhere (copying, exporting, playing, deleting, the options) leave it
+// as signals; the program's start connects them.
 class frmMain : public QMainWindow {
     Q_OBJECT
 
@@ -46,13 +45,20 @@ public:
     // The splash window, unloaded with this window.
     void setSplash(QWidget *splash) { m_splash = splash; }
 
-    // View state.
-    bool isPlaylistView = false;
-    qint16 currentPlaylistIndex = -1;
-    SidePanel sidePanel = SidePanel::None;
-    qint16 sortColumn = 0;   // from 1; 0: not sorted since the rebuild
-    QString sortDirection;   // "ASC", "DESC" or empty
-    clsITunesDB *iTunesDB = nullptr;
+    // View state, changed only by the window itself.
+    bool isPlaylistView() const { return m_isPlaylistView; }
+    qint16 currentPlaylistIndex() const { return m_currentPlaylistIndex; }
+    SidePanel sidePanel() const { return m_sidePanel; }
+    qint16 sortColumn() const { return m_sortColumn; }
+    const QString &sortDirection() const { return m_sortDirection; }
+    double columnWidth(int column) const;  // twips, 0-based; 0 when hidden
+    // The row (from 0) of the list's current item, the one a double-click or Enter acts on; -1
+    // when there is none.
+    int currentRow() const;
+    // What the window shows and has selected now, as the commands carry it.
+    ViewSelection currentSelection() const;
+    // The one database object of the run, created by beginITunesDBParse.
+    clsITunesDB *iTunesDB() const { return m_iTunesDB; }
 
     void displayPlaylists();
     void displayPlaylistSongs(qint32 index);
@@ -81,33 +87,22 @@ public:
     void listActivated();
     // Prepares the context menu for the selection; false (no menu) when nothing is selected.
     bool prepareContextMenu();
-    void deleteSelectedSongs();
-    void iTunesDB_songDeleted(const QString &newStatus);
 
-    // The parts of the window, for the tests and the benchmark.
-    MusicListModel *model() const { return m_model; }
-    QAbstractItemView *listView() const;  // the view shown now
-    QTreeView *detailsView() const { return m_details; }
-    QListView *iconView() const { return m_icons; }
-    QListView *smallIconView() const { return m_list; }
-    QItemSelectionModel *selectionModel() const;
-    QString statusPanel(int panel) const;  // 1 to 4
-    QAction *toolbarButton(const QString &key) const;
-    QToolBar *toolbar() const { return m_toolbar; }
-    QMenu *columnsMenu() const { return m_mnuMenuCols; }
-    QAction *mnuCols(int k) const { return m_mnuCols.at(k); }
-    QMenu *contextMenu() const { return m_mnuContext; }
-    QAction *menuItem(const QString &name) const;  // mnuExit, mnuGoto, ... by name
-    QLineEdit *searchBox(int box) const { return m_searchBoxes.at(box); }  // Title, Artist, Album, Genre
-    QPushButton *cmdClear() const { return m_cmdClear; }
-    QWidget *fraSearch() const { return m_fraSearch; }
-    QWidget *fraMediaPlayer() const { return m_fraMediaPlayer; }
-    QWidget *grdMusic() const;
-    double columnWidth(int column) const;  // twips, 0-based
+    // A command's controls are enabled only while something carries the command out; until then
+    // they say so in their tool tips, and the double-click actions that name it do nothing.
+    void setCommandAvailable(MainCommand command, bool available);
+    bool isCommandAvailable(MainCommand command) const;
+    // The player panel's controls, shown in fraMediaPlayer. The window takes ownership.
+    void setMediaPlayerPanel(QWidget *panel);
 
 signals:
-    // A failure that ends the program (the database could not be read again after an update).
-    void programMustEnd(int exitCode);
+    // The commands, given with what they act on at the moment they are given.
+    void transferRequested(const ViewSelection &selection);
+    void m3uExportRequested(const QList<qint32> &songs);
+    void toIPodRequested();
+    void playRequested(const QList<qint32> &songs);
+    void optionsRequested();  // resizeColumns is due once the options are closed
+    void deleteRequested(const QList<qint32> &songs);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -118,32 +113,35 @@ private:
     bool ensureLoaded();
     void buildMenus();
     void buildToolbar();
-    void buildSearchPanel();
+    void buildSidePanels();
     void buildViews();
     void layoutWindow();
     void applyToolbarState();
     void applyColumnWidths();
     void showView(QAbstractItemView *view);
-    void runDeleteCommand();
+    QAbstractItemView *listView() const;  // the mode shown now
+    void giveCommand(MainCommand command);
     void columnMenuToggled(int k, bool checked);
     void searchBoxChanged();
-    void clearFields();
     void openSelectedPlaylist();
     void goToLocation();
-    void endProgramAfterFailure(const platform::RuntimeFailure &failure);
-    void laterCommand(const char *command);
     void setBusy(bool busy);
-    // An update of the iPod runs: the commands that update it are disabled meanwhile.
-    void setUpdating(bool updating);
     QList<int> selectedRows() const;
     QList<qint32> songsOfRows(const QList<int> &rows) const;
     SearchFilter currentFilter() const;
+
+    bool m_isPlaylistView = false;
+    qint16 m_currentPlaylistIndex = -1;
+    SidePanel m_sidePanel = SidePanel::None;
+    qint16 m_sortColumn = 0;  // from 1; 0: not sorted since the rebuild
+    QString m_sortDirection;  // "ASC", "DESC" or empty
+    clsITunesDB *m_iTunesDB = nullptr;
+    CommandControls m_commands;
 
     bool m_loaded = false;
     bool m_refused = false;
     bool m_runningFromShare = false;
     bool m_busy = false;
-    bool m_updating = false;
     bool m_applyingWidths = false;
     QPointer<QWidget> m_splash;
     SearchMatcher m_filter;
@@ -156,9 +154,7 @@ private:
     QItemSelectionModel *m_selection = nullptr;
     QList<double> m_columnWidths;  // twips; 0 hides the column
 
-    QToolBar *m_toolbar = nullptr;
     QHash<QString, QAction *> m_buttons;  // by lower-case key
-    QMenu *m_viewMenu = nullptr;
     QMenu *m_mnuMenuCols = nullptr;
     QList<QAction *> m_mnuCols;
     QMenu *m_mnuContext = nullptr;
@@ -166,9 +162,7 @@ private:
     std::array<QLabel *, 4> m_panels{};
 
     QWidget *m_central = nullptr;
-    QWidget *m_fraSearch = nullptr;
+    SearchPanel *m_fraSearch = nullptr;
     QWidget *m_fraMediaPlayer = nullptr;
     QFrame *m_line1 = nullptr;
-    QList<QLineEdit *> m_searchBoxes;
-    QPushButton *m_cmdClear = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
-#include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 #include "shell/modMain.h"
 #include "shell/startup.h"
@@ -27,27 +26,22 @@ const char *const kUsage =
     "             copies the files onto the iPod with these fields (title: the file's name)\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
-// Messages meant for a message box are written to the error stream; questions are answered No.
-class StreamMessageBox : public platform::IMessageBox {
-public:
-    explicit StreamMessageBox(QTextStream &err) : m_err(err) {}
-    platform::MessageAnswer show(platform::MessageIcon, const QString &text, platform::MessageButtons buttons) override
-    {
-        QString plain = text;
-        plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        m_err << plain << Qt::endl;
-        return buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No : platform::MessageAnswer::Ok;
-    }
+// What the window would show in a message box goes to the error stream, one line per line of it.
+void printMessage(QTextStream &err, const UserMessage &message)
+{
+    if (message.isEmpty())
+        return;
+    QString plain = message.text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    err << plain << Qt::endl;
+}
 
-private:
-    QTextStream &m_err;
-};
-
-class ScopedMessageBox {
-public:
-    explicit ScopedMessageBox(platform::IMessageBox *box) { platform::installMessageBox(box); }
-    ~ScopedMessageBox() { platform::installMessageBox(nullptr); }
-};
+// Prints the result's message (a failure's or a success's notice) and gives the exit code.
+int finish(const UpdateResult &result, QTextStream &err)
+{
+    printMessage(err, result.message);
+    return result.succeeded ? 0 : 1;
+}
 
 // One value per field: a tab, CR or LF inside it becomes a space.
 QString field(QString value)
@@ -137,11 +131,14 @@ int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
     }
     if (indices.isEmpty())
         return usageError(err, QStringLiteral("Name the songs to remove by their indices."));
-    if (!passesUpdateGuard(db, UpdateCommand::Delete))
-        return 1;
+    const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::Delete);
+    if (!guard.succeeded)
+        return finish(guard, err);
     QObject::connect(&db, &clsITunesDB::songDeleted, [&out](const QString &line) { out << line << Qt::endl; });
-    if (!db.removeSongsFromIPod(indices))
-        return 1;
+    const UpdateResult removed = db.removeSongsFromIPod(indices);
+    if (!removed.succeeded)
+        return finish(removed, err);
+    printMessage(err, removed.message);
     // The songs are gone from the database, but a file that stayed on the iPod is a failure too.
     for (const QString &line : db.filesNotDeleted())
         err << field(line) << '\n';
@@ -191,8 +188,9 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
                                        .arg(file)
                                        .arg(kLargestSongFile));
     }
-    if (!passesUpdateGuard(db, UpdateCommand::ToIPod))
-        return 1;
+    const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);
+    if (!guard.succeeded)
+        return finish(guard, err);
 
     for (const QString &file : std::as_const(files)) {
         clsSong song = fields;
@@ -201,13 +199,14 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         song.filesize = static_cast<double>(info.size());
         if (song.Title.isEmpty())
             song.Title = info.fileName();
-        db.addSongToWriteList(song);
+        // A song that is refused is told; the others are added.
+        printMessage(err, db.addSongToWriteList(song).message);
     }
     QObject::connect(&db, &clsITunesDB::songFileCopying, [&out](const QString &name) { out << name << Qt::endl; });
-    if (!db.writeChangesToFile())
-        return 1;
-    db.parseDBFile();
-    return 0;
+    const int code = finish(db.writeChangesToFile(), err);
+    if (code == 0)
+        db.parseDBFile();
+    return code;
 }
 
 using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStream &, QTextStream &)>;
@@ -260,18 +259,17 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (!command.takesArguments && args.size() > 1)
         return usageError(err, QStringLiteral("%1 takes no arguments (options such as --ipod come first).").arg(args.first()));
 
-    StreamMessageBox box(err);
-    ScopedMessageBox installed(&box);
+    const MessageSink tell = [&err](const UserMessage &message) { printMessage(err, message); };
     setIPodRoot(root);
     clsITunesDB db(getIPodRoot(false));
     currentITunesDB = &db;
     int result = 1;
-    if (readDatabaseAtStartup(db)) {
+    if (readDatabaseAtStartup(db, tell)) {
         try {
             result = command.run(db, args.mid(1), out, err);
         } catch (const platform::RuntimeFailure &failure) {
             // The database could not be read again after an update.
-            handleStartupFailure(failure, {});
+            handleStartupFailure(failure, {}, tell);
             result = 1;
         }
     }

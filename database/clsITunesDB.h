@@ -3,6 +3,7 @@
 #include "database/clsImportFile.h"
 #include "database/clsPlaylist.h"
 #include "database/clsSong.h"
+#include "database/updateresult.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -80,21 +81,25 @@ public:
     // The lock file an update holds beside the database.
     QString lockPath() const;
 
+    // The writers below show nothing themselves: their result says what happened and what the user
+    // is to be told; the front end presents it.
+
     // Queues a song to be added: Title, Artist, Album, Genre, filename (the source file), filesize
-    // (bytes), length (seconds), trackNbr and bitrate are used. A song without a title is reported
-    // in a message and not queued.
-    void addSongToWriteList(const clsSong &song);
+    // (bytes), length (seconds), trackNbr and bitrate are used. A song without a title is not
+    // queued; the result then carries the warning for it.
+    UpdateResult addSongToWriteList(const clsSong &song);
     // Writes the queued songs: a new database with their records, their files copied onto the
-    // iPod, the previous database kept as the backup. True when the new database is in place; the
-    // caller then reads the database again. The write list is empty afterwards either way.
-    bool writeChangesToFile();
+    // iPod, the previous database kept as the backup. A success means the new database is in place;
+    // the caller then reads the database again. The write list is empty afterwards either way.
+    UpdateResult writeChangesToFile();
     void discardWriteList();
     // Removes the songs in `songList` (song-table indices; on return sorted ascending, each once):
     // their records, their files, their playlist entries. Reports each step through songDeleted,
-    // then reads the database again (and emits databaseReread). True when the new database is in
-    // place. An empty list changes nothing and returns false. A failure of the re-read throws
-    // platform::RuntimeFailure, which ends the program like a failed start-up read.
-    bool removeSongsFromIPod(QList<qint32> &songList);
+    // then reads the database again (and emits databaseReread). A success means the new database is
+    // in place; it may carry a notice of song files that could not be deleted. An empty list changes
+    // nothing and fails silently. A failure of the re-read throws platform::RuntimeFailure, which
+    // ends the program like a failed start-up read.
+    UpdateResult removeSongsFromIPod(QList<qint32> &songList);
 
     qint32 dbVersion() const { return m_dbVersion; }
     qint64 dbFileLength() const { return m_dbFileLength; }

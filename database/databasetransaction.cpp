@@ -61,7 +61,8 @@ DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QStr
     if (!m_temporary.open())
         throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
                                        QStringLiteral("Cannot create a temporary file in %1: %2")
-                                           .arg(QDir::tempPath(), m_temporary.errorString()));
+                                           .arg(QDir::tempPath(), m_temporary.errorString()),
+                                       QDir::tempPath());
     // Held for the file's life, so that the clean-up of killed updates' files passes it by.
     platform::FileLock::tryLockOpenFile(m_temporary.handle());
     m_newDatabase = std::make_unique<platform::BinaryFile>(m_temporary.fileName(), platform::BinaryFile::Mode::Create);

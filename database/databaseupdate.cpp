@@ -11,7 +11,6 @@
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
-#include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
 #include "shell/modMain.h"
@@ -30,22 +29,18 @@ namespace {
 constexpr int kMusicFolders = 19;  // F00 to F18
 constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;  // the song record's size field is 32-bit
 
-void refuseNestedUpdate()
-{
-    platform::showMessage(platform::MessageIcon::Information, UpdateSession::refusalText(UpdateSession::Outcome::Nested));
-}
-
 // The path of a real path below the iPod's root, as a location relative to it.
 QString relativeToRoot(const QString &root, const QString &path)
 {
     return path.mid(root.size()).section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty);
 }
 
-void reportUpdateFailure(const platform::RuntimeFailure &failure)
+UpdateResult updateFailed(UpdateStep step, const platform::RuntimeFailure &failure)
 {
-    platform::showMessage(platform::MessageIcon::Error,
-                          QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.\r\n\r\n")
-                              + failure.description());
+    return UpdateResult::failure(
+        step, MessageKind::Error,
+        QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.\r\n\r\n") + failure.description(),
+        failure.path());
 }
 
 void appendBlock(BinaryFile &old, BinaryFile &out, qint64 from, qint64 count)
@@ -91,27 +86,25 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
     out.writeU32(8, static_cast<quint32>(out.length()));
 }
 
-void clsITunesDB::addSongToWriteList(const clsSong &song)
+UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 {
-    if (m_updating) {
-        refuseNestedUpdate();
-        return;
-    }
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
     const qint64 sizeBytes = static_cast<qint64>(roundHalfEven(song.filesize));
     if (sizeBytes < 0 || sizeBytes > kLargestSongFile) {
-        platform::showMessage(platform::MessageIcon::Warning,
-                              QStringLiteral("The file %1 is too large for the iPod's database (%2 bytes, at most %3).  This "
-                                             "song will not be added to the iPod")
-                                  .arg(song.filename)
-                                  .arg(sizeBytes)
-                                  .arg(kLargestSongFile));
-        return;
+        return UpdateResult::failure(UpdateStep::TooLarge, MessageKind::Warning,
+                                     QStringLiteral("The file %1 is too large for the iPod's database (%2 bytes, at most %3).  "
+                                                    "This song will not be added to the iPod")
+                                         .arg(song.filename)
+                                         .arg(sizeBytes)
+                                         .arg(kLargestSongFile),
+                                     song.filename);
     }
     if (song.Title.isEmpty()) {
-        platform::showMessage(platform::MessageIcon::Warning, QStringLiteral("No title could be found in the file: ")
-                                                                  + song.filename
-                                                                  + QStringLiteral("!  This song will not be added to the iPod"));
-        return;
+        return UpdateResult::failure(UpdateStep::NoTitle, MessageKind::Warning,
+                                     QStringLiteral("No title could be found in the file: ") + song.filename
+                                         + QStringLiteral("!  This song will not be added to the iPod"),
+                                     song.filename);
     }
     QByteArray strings = buildStringRecord(song.Title, 1, 1);
     qint32 stringCount = 1;
@@ -144,6 +137,7 @@ void clsITunesDB::addSongToWriteList(const clsSong &song)
     m_playlistTable[0].songs.append(placeholder.index);
 
     ++m_totalSongCount;
+    return UpdateResult::success();
 }
 
 QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID) const
@@ -182,27 +176,25 @@ void clsITunesDB::dropQueuedSongs()
     m_totalSongCount = nbrIPodSongs;
 }
 
-bool clsITunesDB::writeChangesToFile()
+UpdateResult clsITunesDB::writeChangesToFile()
 {
     if (m_importFiles.isEmpty())
-        return false;
-    if (m_updating) {
-        refuseNestedUpdate();
-        return false;
-    }
+        return UpdateResult::silentFailure(UpdateStep::NothingToDo);
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
     if (!m_updateAllowed) {
         discardWriteList();
-        return false;
+        return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
     }
     UpdateSession session(*this);
     if (const UpdateSession::Outcome outcome = session.begin(); outcome != UpdateSession::Outcome::Ready) {
-        session.showRefusal(outcome);
         discardWriteList();
-        return false;
+        return session.refusalFor(outcome);
     }
 
     const QByteArray newRecords = std::exchange(m_newSongRecords, {});
     const QList<clsImportFile> importFiles = std::exchange(m_importFiles, {});
+    UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
         DatabaseTransaction transaction(databaseFile, backupPath());
@@ -214,6 +206,7 @@ bool clsITunesDB::writeChangesToFile()
                                  out.append(newRecords);
                              });
         }
+        step = UpdateStep::CopySongFile;
         QStringList created;
         for (const clsImportFile &file : importFiles)
             created.append(relativeToRoot(m_root, file.iPodFile));
@@ -229,33 +222,31 @@ bool clsITunesDB::writeChangesToFile()
             platform::copyFileNew(file.filename, file.iPodFile);
             transaction.addCopiedFile(file.iPodFile);
         }
+        step = UpdateStep::Swap;
         transaction.commit();
     } catch (const platform::RuntimeFailure &failure) {
         dropQueuedSongs();
-        reportUpdateFailure(failure);
-        return false;
+        return updateFailed(step, failure);
     }
     m_mhltListEndOffset += static_cast<qint32>(newRecords.size());
-    return true;
+    return UpdateResult::success();
 }
 
-bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
+UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
 {
     sortSongList(songList);
     songList.erase(std::remove_if(songList.begin(), songList.end(),
                                   [this](qint32 index) { return index < 0 || index >= nbrIPodSongs; }),
                    songList.end());
-    if (songList.isEmpty() || !m_updateAllowed)
-        return false;
-    if (m_updating) {
-        refuseNestedUpdate();
-        return false;
-    }
+    if (songList.isEmpty())
+        return UpdateResult::silentFailure(UpdateStep::NothingToDo);
+    if (!m_updateAllowed)
+        return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
     UpdateSession session(*this);
-    if (const UpdateSession::Outcome outcome = session.begin(); outcome != UpdateSession::Outcome::Ready) {
-        session.showRefusal(outcome);
-        return false;
-    }
+    if (const UpdateSession::Outcome outcome = session.begin(); outcome != UpdateSession::Outcome::Ready)
+        return session.refusalFor(outcome);
     m_filesNotDeleted.clear();
 
     // Each song's file, judged before anything is changed: only a regular file in the iPod's music
@@ -305,6 +296,7 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
             m_playlistTable[slot].dataBuffer = buffer;
     };
 
+    UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
         session.journalSongFiles(journal);
@@ -328,17 +320,18 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
                          });
         old.close();
         emit songDeleted(QStringLiteral("Creating iTunesDB backup..."));
+        step = UpdateStep::Swap;
         transaction.commit();
     } catch (const platform::RuntimeFailure &failure) {
         restoreTables();
-        reportUpdateFailure(failure);
-        return false;
+        return updateFailed(step, failure);
     }
 
     // The new database is in place: only now do the songs' files go, and the On-The-Go list follows
     // the songs that moved. Neither can make the database wrong any more, so a failure is reported
     // and the update still stands.
     QStringList notDeleted;
+    QString firstUntidied;
     for (const QString &file : std::as_const(files)) {
         if (file.isEmpty() || !platform::fileExists(file))
             continue;
@@ -347,30 +340,41 @@ bool clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
         } catch (const platform::RuntimeFailure &failure) {
             notDeleted.append(failure.description());
             m_filesNotDeleted.append(failure.description());
+            if (firstUntidied.isEmpty())
+                firstUntidied = failure.path();
         }
     }
     try {
         rewriteOnTheGo(onTheGoPath(), songList);
     } catch (const platform::RuntimeFailure &failure) {
         notDeleted.append(failure.description());
+        if (firstUntidied.isEmpty())
+            firstUntidied = failure.path();
     }
     try {
-        if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected)
-            notDeleted.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it was: "
-                                             "its counts and ratings may now stand beside the wrong songs.")
+        if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected) {
+            notDeleted.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it "
+                                             "was: its counts and ratings may now stand beside the wrong songs.")
                                   .arg(playCountsPath()));
+            if (firstUntidied.isEmpty())
+                firstUntidied = playCountsPath();
+        }
     } catch (const platform::RuntimeFailure &failure) {
         notDeleted.append(failure.description());
+        if (firstUntidied.isEmpty())
+            firstUntidied = failure.path();
     }
     session.end();
+    UpdateResult result = UpdateResult::success();
     if (!notDeleted.isEmpty())
-        platform::showMessage(platform::MessageIcon::Error,
-                              QStringLiteral("The songs were removed from the iPod's database, but not everything "
-                                             "could be tidied up:\r\n\r\n")
-                                  + notDeleted.join(QStringLiteral("\r\n")));
+        result = UpdateResult::successWithNotice(UpdateStep::TidyUp, MessageKind::Error,
+                                                 QStringLiteral("The songs were removed from the iPod's database, but not "
+                                                                "everything could be tidied up:\r\n\r\n")
+                                                     + notDeleted.join(QStringLiteral("\r\n")),
+                                                 firstUntidied);
 
     parseDBFile();
     emit databaseReread();
     emit songDeleted(QStringLiteral("Process complete!"));
-    return true;
+    return result;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "database/updateresult.h"
+
 class clsITunesDB;
 
 enum class UpdateCommand { ToIPod, Delete };
 
 // The guard in front of adding and deleting songs: a database that did not read as expected, or
-// an iPod taken for an iPod Shuffle, is refused with a message. True when the command may go on.
-bool passesUpdateGuard(const clsITunesDB &db, UpdateCommand command);
+// an iPod taken for an iPod Shuffle, is refused, and the result says why. A success lets the
+// command go on.
+UpdateResult checkUpdateGuard(const clsITunesDB &db, UpdateCommand command);

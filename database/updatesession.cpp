@@ -2,7 +2,6 @@
 
 #include "database/clsITunesDB.h"
 #include "database/leftovers.h"
-#include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 
 UpdateSession::UpdateSession(clsITunesDB &db) : m_db(db) {}
@@ -55,11 +54,25 @@ QString UpdateSession::refusalText(Outcome outcome, const QString &detail)
     return {};
 }
 
-void UpdateSession::showRefusal(Outcome outcome) const
+UpdateResult UpdateSession::refusalFor(Outcome outcome) const
 {
-    const platform::MessageIcon icon =
-        outcome == Outcome::LockFailed ? platform::MessageIcon::Error : platform::MessageIcon::Information;
-    platform::showMessage(icon, refusalText(outcome, m_lock.errorString()));
+    UpdateResult result = refusal(outcome, m_lock.errorString());
+    if (outcome == Outcome::Changed || outcome == Outcome::Busy || outcome == Outcome::LockFailed)
+        result.file = outcome == Outcome::Changed ? m_db.databasePath() : m_db.lockPath();
+    return result;
+}
+
+UpdateResult UpdateSession::refusal(Outcome outcome, const QString &detail)
+{
+    const QString text = refusalText(outcome, detail);
+    switch (outcome) {
+    case Outcome::Ready: return UpdateResult::success();
+    case Outcome::Nested: return UpdateResult::failure(UpdateStep::UpdateInProgress, MessageKind::Information, text);
+    case Outcome::Busy: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Information, text);
+    case Outcome::LockFailed: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Error, text);
+    case Outcome::Changed: return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information, text);
+    }
+    return UpdateResult::success();
 }
 
 void UpdateSession::journalSongFiles(const QStringList &ipodPaths) { m_lock.record(songFileJournal(ipodPaths)); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/updateresult.h"
 #include "platform/filelock.h"
 
 #include <QString>
@@ -23,8 +24,10 @@ public:
     UpdateSession &operator=(const UpdateSession &) = delete;
 
     Outcome begin();
-    // Shows the refusal of an outcome other than Ready in a message box.
-    void showRefusal(Outcome outcome) const;
+    // The refusal of an outcome other than Ready, for the front end to present; refusalFor() adds
+    // why the lock file could not be made.
+    UpdateResult refusalFor(Outcome outcome) const;
+    static UpdateResult refusal(Outcome outcome, const QString &detail = {});
     static QString refusalText(Outcome outcome, const QString &detail = {});
 
     // Records the song files this update is about to create or delete (iPod paths), so that the

@@ -10,8 +10,9 @@ enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 
-// Every message the program shows goes through this, captioned "Tarvex". The window program
-// installs a Qt implementation, the command line one that writes to stderr, tests a scripted double.
+// Every message box the windows show goes through this, captioned "Tarvex". The window program
+// installs a Qt implementation, tests a scripted double. The core never calls it: it reports what
+// happened and the front end (a window, or the command line on standard error) presents it.
 class IMessageBox {
 public:
     virtual ~IMessageBox() = default;

@@ -21,18 +21,20 @@ constexpr int InvalidFileFormat = 321;
 }  // namespace ErrorNumber
 
 // A failure of a file or platform operation, with the number and text the
-// start-up failure handler shows.
+// start-up failure handler shows, and the file it concerns when there is one.
 class RuntimeFailure : public std::runtime_error {
 public:
-    RuntimeFailure(int number, const QString &description)
-        : std::runtime_error(description.toStdString()), m_number(number), m_description(description) {}
+    RuntimeFailure(int number, const QString &description, const QString &path = {})
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description), m_path(path) {}
 
     int number() const { return m_number; }
     QString description() const { return m_description; }
+    QString path() const { return m_path; }
 
 private:
     int m_number;
     QString m_description;
+    QString m_path;
 };
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "shell/config.h"
 
 #include "platform/fileops.h"
-#include "platform/messagebox.h"
 #include "platform/programfolder.h"
 #include "platform/runtimefailure.h"
 #include "shell/clsIniFile.h"
@@ -243,10 +242,10 @@ void loadIniConfig(const QString &path)
         setWidthIfValid(k, widths.at(k));
 }
 
-void saveConfig()
+UserMessage saveConfig()
 {
     if (runningFromShare())
-        return;
+        return {};
     const QString folder = settingsFolder();
     try {
         if (platform::fileExists(folder + kLegacyFileName))
@@ -254,12 +253,12 @@ void saveConfig()
         writeIniConfig(folder + kIniFileName);
         setHiddenAttributeAlone(folder + kIniFileName);
     } catch (const platform::RuntimeFailure &failure) {
-        platform::showMessage(platform::MessageIcon::None,
-                              QStringLiteral("Tarvex was unable to save the config file. The error was '")
-                                  + failure.description() + QLatin1Char('\''));
+        return {MessageKind::Plain,
+                QStringLiteral("Tarvex was unable to save the config file. The error was '") + failure.description()
+                    + QLatin1Char('\'')};
     } catch (const std::exception &failure) {
-        platform::showMessage(platform::MessageIcon::None,
-                              QStringLiteral("Tarvex was unable to save the config file. The error was '")
-                                  + QString::fromLocal8Bit(failure.what()) + QLatin1Char('\''));
+        return {MessageKind::Plain, QStringLiteral("Tarvex was unable to save the config file. The error was '")
+                                        + QString::fromLocal8Bit(failure.what()) + QLatin1Char('\'')};
     }
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/usermessage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +34,6 @@ QString settingsFolder();
 void setDefaultColumnWidths();
 void loadConfig();
 void loadIniConfig(const QString &path);
-// Writes tarvex.ini (not when running from a share); a failure is reported in a message box.
-void saveConfig();
+// Writes tarvex.ini (not when running from a share). Returns what to tell the user of a failure;
+// an empty message when the settings were saved (or need not be).
+UserMessage saveConfig();

@@ -4,12 +4,9 @@
 #include "platform/desktop.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
-#include "platform/messagebox.h"
 #include "platform/mounts.h"
 #include "platform/runtimefailure.h"
 #include "shell/productinfo.h"
-
-using platform::MessageIcon;
 
 namespace {
 
@@ -32,7 +29,7 @@ int searchIPodDrives(const QList<platform::DriveInfo> &drives)
 
 }  // namespace
 
-bool readDatabaseAtStartup(clsITunesDB &db)
+bool readDatabaseAtStartup(clsITunesDB &db, const MessageSink &tell)
 {
     try {
         db.parseDBFile();
@@ -48,12 +45,13 @@ bool readDatabaseAtStartup(clsITunesDB &db)
             });
             drives = platform::listDrives(fatMounts);
         }
-        handleStartupFailure(failure, drives);
+        handleStartupFailure(failure, drives, tell);
         return false;
     }
 }
 
-void handleStartupFailure(const platform::RuntimeFailure &failure, const QList<platform::DriveInfo> &drives)
+void handleStartupFailure(const platform::RuntimeFailure &failure, const QList<platform::DriveInfo> &drives,
+                          const MessageSink &tell)
 {
     const QString description = failure.description();
     // A missing standard control library: the missing-file window takes over and the program ends.
@@ -62,22 +60,22 @@ void handleStartupFailure(const platform::RuntimeFailure &failure, const QList<p
         return;
 
     if (failure.number() == platform::ErrorNumber::PathNotFound) {
-        platform::showMessage(MessageIcon::Information,
-                              QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My "
-                                             "Computer when the iPod is docked).\r\nTarvex will now attempt to find the "
-                                             "iPod drive for you. Simply copy Tarvex.exe into the drive which pops up!"));
+        tell({MessageKind::Information,
+              QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My "
+                             "Computer when the iPod is docked).\r\nTarvex will now attempt to find the "
+                             "iPod drive for you. Simply copy Tarvex.exe into the drive which pops up!")});
         if (searchIPodDrives(drives) == 0)
-            platform::showMessage(MessageIcon::Error,
-                                  QStringLiteral("Your iPod is not recognized by Windows as a proper hard drive. Make sure "
-                                                 "you have enabled 'Disk Mode' in iTunes.\r\nPlease plug in your iPod and "
-                                                 "restart Tarvex."));
+            tell({MessageKind::Error,
+                  QStringLiteral("Your iPod is not recognized by Windows as a proper hard drive. Make sure "
+                                 "you have enabled 'Disk Mode' in iTunes.\r\nPlease plug in your iPod and "
+                                 "restart Tarvex.")});
         return;
     }
 
-    platform::showMessage(MessageIcon::Error,
-                          QStringLiteral("Warning: Tarvex encountered an error while loading!\r\n\r\nPlease see the FAQ on "
-                                         "the Tarvex website (")
-                              + QString(productinfo::kWebsite) + QStringLiteral(") for help.\r\r")
-                              + QStringLiteral("Please note: Error number: ") + QString::number(failure.number())
-                              + QStringLiteral("\r\nError description: ") + description);
+    tell({MessageKind::Error,
+          QStringLiteral("Warning: Tarvex encountered an error while loading!\r\n\r\nPlease see the FAQ on "
+                         "the Tarvex website (")
+              + QString(productinfo::kWebsite) + QStringLiteral(") for help.\r\r")
+              + QStringLiteral("Please note: Error number: ") + QString::number(failure.number())
+              + QStringLiteral("\r\nError description: ") + description});
 }

@@ -4,8 +4,17 @@
 #include "platform/programfolder.h"
 #include "shell/modMain.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -81,16 +90,24 @@ StartedWindow::StartedWindow(const QString &settings)
     if (!settings.isEmpty())
         ipod.writeSettings(settings);
     program = std::make_unique<ProgramOn>(ipod.programFolder());
-    window = std::make_unique<frmMain>();
-    started = window->beginITunesDBParse();
+    restart();
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
+bool StartedWindow::restart()
+{
+    controller.reset();
+    window = std::make_unique<frmMain>();
+    controller = std::make_unique<MainController>(*window);
+    started = window->beginITunesDBParse();
+    return started;
+}
+
 int StartedWindow::playlistRow(const QString &title) const
 {
-    for (qint32 i = 0; i < window->iTunesDB->nbrIPodPlaylists; ++i)
-        if (window->iTunesDB->getPlaylist(i).Title == title)
+    for (qint32 i = 0; i < window->iTunesDB()->nbrIPodPlaylists; ++i)
+        if (window->iTunesDB()->getPlaylist(i).Title == title)
             return i;
     return -1;
 }
@@ -100,6 +117,109 @@ void StartedWindow::openPlaylist(const QString &title)
     const int row = playlistRow(title);
     ASSERT_GE(row, 0) << title.toStdString();
     window->displayPlaylistSongs(row);
+}
+
+namespace {
+
+template <typename T>
+T *part(const frmMain &w, const QString &name)
+{
+    T *found = w.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+}  // namespace
+
+MusicListModel *model(const frmMain &w)
+{
+    return qobject_cast<MusicListModel *>(detailsView(w)->model());  // the three modes share it
+}
+
+QWidget *grdMusic(const frmMain &w)
+{
+    return part<QStackedWidget>(w, QStringLiteral("grdMusic"));
+}
+
+QAbstractItemView *listView(const frmMain &w)
+{
+    return qobject_cast<QAbstractItemView *>(part<QStackedWidget>(w, QStringLiteral("grdMusic"))->currentWidget());
+}
+
+QTreeView *detailsView(const frmMain &w)
+{
+    return part<QTreeView>(w, QStringLiteral("grdMusicDetails"));
+}
+
+QListView *iconView(const frmMain &w)
+{
+    return part<QListView>(w, QStringLiteral("grdMusicIcons"));
+}
+
+QListView *smallIconView(const frmMain &w)
+{
+    return part<QListView>(w, QStringLiteral("grdMusicList"));
+}
+
+QItemSelectionModel *selectionModel(const frmMain &w)
+{
+    return detailsView(w)->selectionModel();  // the three modes share it
+}
+
+QString statusPanel(const frmMain &w, int panel)
+{
+    return part<QLabel>(w, QStringLiteral("Panel%1").arg(panel))->text();
+}
+
+QToolBar *toolbar(const frmMain &w)
+{
+    return part<QToolBar>(w, QStringLiteral("Toolbar1"));
+}
+
+QAction *toolbarButton(const frmMain &w, const QString &key)
+{
+    return part<QAction>(w, key);
+}
+
+QMenu *columnsMenu(const frmMain &w)
+{
+    return part<QMenu>(w, QStringLiteral("mnuMenuCols"));
+}
+
+QAction *mnuCols(const frmMain &w, int k)
+{
+    return part<QAction>(w, QStringLiteral("mnuCols(%1)").arg(k));
+}
+
+QMenu *contextMenu(const frmMain &w)
+{
+    return part<QMenu>(w, QStringLiteral("mnuContext"));
+}
+
+QAction *menuItem(const frmMain &w, const QString &name)
+{
+    return part<QAction>(w, name);
+}
+
+QLineEdit *searchBox(const frmMain &w, int box)
+{
+    const char *names[] = {"txtTitle", "txtArtist", "txtAlbum", "txtGenre"};
+    return part<QLineEdit>(w, QString::fromLatin1(names[box]));
+}
+
+QPushButton *cmdClear(const frmMain &w)
+{
+    return part<QPushButton>(w, QStringLiteral("cmdClear"));
+}
+
+QWidget *fraSearch(const frmMain &w)
+{
+    return part<QWidget>(w, QStringLiteral("fraSearch"));
+}
+
+QWidget *fraMediaPlayer(const frmMain &w)
+{
+    return part<QWidget>(w, QStringLiteral("fraMediaPlayer"));
 }
 
 }  // namespace browsertest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/maincontroller.h"
 #include "browser/frmMain.h"
 #include "platform/testing/recordingdesktop.h"
 #include "platform/testing/scriptedmessagebox.h"
@@ -7,6 +8,16 @@
 #include "tests/support/testutil.h"
 
 #include <QString>
+
+class QAbstractItemView;
+class QAction;
+class QItemSelectionModel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class QTreeView;
 
 #include <memory>
 
@@ -43,7 +54,8 @@ public:
     ~ProgramOn();
 };
 
-// The main window started on the small iPod (the database read, the first playlist view) and shown.
+// The main window started on the small iPod (the database read, the first playlist view) with
+// the program's controller, and shown.
 struct StartedWindow {
     explicit StartedWindow(const QString &settings = QString());
     SmallIPod ipod;
@@ -51,11 +63,35 @@ struct StartedWindow {
     platform::ScriptedMessageBox messages;
     platform::RecordingDesktop desktop;
     std::unique_ptr<frmMain> window;
+    std::unique_ptr<MainController> controller;
     bool started = false;
+
+    // A new window and controller, started again (not shown); returns `started`.
+    bool restart();
 
     // Row of the playlist view that shows playlist `title`; -1 when none.
     int playlistRow(const QString &title) const;
     void openPlaylist(const QString &title);
 };
+
+// The window's parts, found by their names as a user's tool would.
+MusicListModel *model(const frmMain &w);
+QAbstractItemView *listView(const frmMain &w);  // the mode shown now
+QWidget *grdMusic(const frmMain &w);
+QTreeView *detailsView(const frmMain &w);
+QListView *iconView(const frmMain &w);
+QListView *smallIconView(const frmMain &w);
+QItemSelectionModel *selectionModel(const frmMain &w);
+QString statusPanel(const frmMain &w, int panel);  // 1 to 4
+QToolBar *toolbar(const frmMain &w);
+QAction *toolbarButton(const frmMain &w, const QString &key);
+QMenu *columnsMenu(const frmMain &w);
+QAction *mnuCols(const frmMain &w, int k);
+QMenu *contextMenu(const frmMain &w);
+QAction *menuItem(const frmMain &w, const QString &name);  // mnuExit, mnuGoto, ...
+QLineEdit *searchBox(const frmMain &w, int box);           // Title, Artist, Album, Genre
+QPushButton *cmdClear(const frmMain &w);
+QWidget *fraSearch(const frmMain &w);
+QWidget *fraMediaPlayer(const frmMain &w);
 
 }  // namespace browsertest

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace browsertest;
 using browsertest::StartedWindow;
 using platform::MessageAnswer;
 using platform::MessageIcon;
@@ -27,15 +28,15 @@ const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=
 
 void selectRows(frmMain &w, const QList<int> &rows)
 {
-    w.selectionModel()->clearSelection();
+    selectionModel(w)->clearSelection();
     for (int row : rows)
-        w.selectionModel()->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 int rowOf(frmMain &w, const QString &title)
 {
-    for (int row = 0; row < w.model()->rowCount(); ++row)
-        if (w.model()->cellText(row, 0) == title)
+    for (int row = 0; row < model(w)->rowCount(); ++row)
+        if (model(w)->cellText(row, 0) == title)
             return row;
     return -1;
 }
@@ -58,7 +59,7 @@ TEST(DeleteCommand, RemovesTheSongsEndToEnd)
     w.displayPlaylistSongs(0);
     selectRows(w, {rowOf(w, QStringLiteral("Hello")), rowOf(w, QStringLiteral("Sizes"))});
     s.messages.queueAnswer(MessageAnswer::Yes);
-    QTest::mouseClick(w.toolbar()->widgetForAction(w.toolbarButton(QStringLiteral("delete"))), Qt::LeftButton);
+    QTest::mouseClick(toolbar(w)->widgetForAction(toolbarButton(w, QStringLiteral("delete"))), Qt::LeftButton);
 
     ASSERT_GE(s.messages.shown().size(), 1);
     EXPECT_EQ(s.messages.shown().first().icon, MessageIcon::Question);
@@ -67,15 +68,15 @@ TEST(DeleteCommand, RemovesTheSongsEndToEnd)
     EXPECT_EQ(s.messages.shown().size(), 1);
 
     // The database was read again and the song view rebuilt from it.
-    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 4);
-    EXPECT_FALSE(w.isPlaylistView);
-    EXPECT_EQ(w.currentPlaylistIndex, 0);
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 4);
+    EXPECT_FALSE(w.isPlaylistView());
+    EXPECT_EQ(w.currentPlaylistIndex(), 0);
     QStringList titles;
-    for (int row = 0; row < w.model()->rowCount(); ++row)
-        titles << w.model()->cellText(row, 0);
+    for (int row = 0; row < model(w)->rowCount(); ++row)
+        titles << model(w)->cellText(row, 0);
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Love Song"), QStringLiteral("lovely day"),
                                    QStringLiteral("Glove Box"), QStringLiteral("Four")}));
-    EXPECT_EQ(w.statusPanel(1), QStringLiteral("4 songs"));
+    EXPECT_EQ(statusPanel(w, 1), QStringLiteral("4 songs"));
     EXPECT_FALSE(QFile::exists(s.ipod.songFile(1)));
     EXPECT_FALSE(QFile::exists(s.ipod.songFile(4)));
     EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
@@ -109,14 +110,14 @@ TEST(DeleteCommand, AnsweredNoOrNothingSelectedChangesNothing)
     const QByteArray before = testutil::readFile(s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB"));
     w.displayPlaylistSongs(0);
     selectRows(w, {});
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
     EXPECT_TRUE(s.messages.shown().isEmpty());  // no question about 0 songs
 
     selectRows(w, {0, 1, 2});
     s.messages.queueAnswer(MessageAnswer::No);
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
     EXPECT_EQ(s.messages.lastText(), QStringLiteral("Are you sure you want to delete the 3 selected songs?"));
-    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 6);
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 6);
     EXPECT_EQ(testutil::readFile(s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB")), before);
     EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
 }
@@ -129,13 +130,13 @@ TEST(DeleteCommand, GuardAndAChangedDatabase)
     selectRows(w, {0});
 
     // Taken for an iPod Shuffle: refused before anything is asked.
-    w.iTunesDB->isIPodShuffle = true;
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    w.iTunesDB()->isIPodShuffle = true;
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
     ASSERT_EQ(s.messages.shown().size(), 1);
     EXPECT_EQ(s.messages.shown().first().icon, MessageIcon::Information);
     EXPECT_EQ(s.messages.lastText(),
               QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
-    w.iTunesDB->isIPodShuffle = false;
+    w.iTunesDB()->isIPodShuffle = false;
 
     // The database changed on disk since it was read: its message, and the progress window goes.
     const QString db = s.ipod.root() + QStringLiteral("/iPod_Control/iTunes/iTunesDB");
@@ -145,11 +146,11 @@ TEST(DeleteCommand, GuardAndAChangedDatabase)
     file.close();
     s.messages.clear();
     s.messages.queueAnswer(MessageAnswer::Yes);
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
     ASSERT_EQ(s.messages.shown().size(), 2);
     EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("The iPod's database seems to have been modified")));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 6);
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 6);
     EXPECT_TRUE(QFile::exists(s.ipod.songFile(0)));
     EXPECT_FALSE(frmProgress::instance()->isVisible());
 }
@@ -161,7 +162,7 @@ TEST(DeleteCommand, AFailedRereadEndsTheProgram)
     w.displayPlaylistSongs(0);
     selectRows(w, {0});
     int endedWith = -1;
-    QObject::connect(&w, &frmMain::programMustEnd, &w, [&endedWith](int code) { endedWith = code; });
+    QObject::connect(s.controller.get(), &MainController::programMustEnd, &w, [&endedWith](int code) { endedWith = code; });
     // The new database is swapped in, then cannot be opened for the re-read.
     bool swapped = false;
     platform::setFaultHook([&swapped](platform::FileOp op, const QString &path) {
@@ -170,7 +171,7 @@ TEST(DeleteCommand, AFailedRereadEndsTheProgram)
         return swapped && op == platform::FileOp::Open && path.endsWith(QLatin1String("iTunesDB"), Qt::CaseInsensitive);
     });
     s.messages.queueAnswer(MessageAnswer::Yes);
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
     platform::setFaultHook({});
     EXPECT_TRUE(swapped);
     EXPECT_EQ(endedWith, 1);
@@ -191,28 +192,28 @@ TEST(DeleteCommand, ADeleteStartedFromAProgressEventIsRefused)
     // in there. The command is disabled, and the database object refuses the update itself.
     bool ran = false;
     bool deleteEnabled = true;
-    bool nestedResult = true;
+    UpdateResult nested;
     QTimer::singleShot(0, &w, [&] {
         ran = true;
-        deleteEnabled = w.toolbarButton(QStringLiteral("delete"))->isEnabled();
+        deleteEnabled = toolbarButton(w, QStringLiteral("delete"))->isEnabled();
         selectRows(w, {rowOf(w, QStringLiteral("Sizes"))});
         s.messages.queueAnswer(MessageAnswer::Yes);
-        w.toolbarButton(QStringLiteral("delete"))->trigger();
-        QList<qint32> nested{2, 3};
-        nestedResult = w.iTunesDB->removeSongsFromIPod(nested);
+        toolbarButton(w, QStringLiteral("delete"))->trigger();
+        QList<qint32> more{2, 3};
+        nested = w.iTunesDB()->removeSongsFromIPod(more);
     });
-    w.toolbarButton(QStringLiteral("delete"))->trigger();
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
 
     ASSERT_TRUE(ran);
     EXPECT_FALSE(deleteEnabled);
-    EXPECT_FALSE(nestedResult);
-    ASSERT_EQ(s.messages.shown().size(), 2);  // the first question and the refusal, no second question
-    EXPECT_TRUE(s.messages.shown()[1].text.startsWith(QStringLiteral("Tarvex is already updating the iPod's database.")))
-        << s.messages.shown()[1].text.toStdString();
-    EXPECT_TRUE(w.toolbarButton(QStringLiteral("delete"))->isEnabled());
+    EXPECT_FALSE(nested.succeeded);
+    EXPECT_TRUE(nested.message.text.startsWith(QStringLiteral("Tarvex is already updating the iPod's database.")))
+        << nested.message.text.toStdString();
+    EXPECT_EQ(s.messages.shown().size(), 1);  // the first question only: the second Delete never started
+    EXPECT_TRUE(toolbarButton(w, QStringLiteral("delete"))->isEnabled());
 
     // Only the first Delete happened, and the database reads.
-    EXPECT_EQ(w.iTunesDB->nbrIPodSongs, 5);
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 5);
     clsITunesDB reread(s.ipod.root());
     ASSERT_NO_THROW(reread.parseDBFile());
     EXPECT_TRUE(reread.isUpdateAllowed()) << reread.updateDisallowedReason().toStdString();

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace browsertest;
 using browsertest::StartedWindow;
 
 namespace {
@@ -30,31 +31,31 @@ const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=
 QStringList rowTexts(frmMain &w, int column = 0)
 {
     QStringList texts;
-    for (int row = 0; row < w.model()->rowCount(); ++row)
-        texts << w.model()->cellText(row, column);
+    for (int row = 0; row < model(w)->rowCount(); ++row)
+        texts << model(w)->cellText(row, column);
     return texts;
 }
 
 void clickHeader(frmMain &w, int column)  // from 1
 {
-    QHeaderView *header = w.detailsView()->header();
+    QHeaderView *header = detailsView(w)->header();
     const int x = header->sectionViewportPosition(column - 1) + header->sectionSize(column - 1) / 2;
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
 
 void selectRows(frmMain &w, const QList<int> &rows)
 {
-    w.selectionModel()->clearSelection();
+    selectionModel(w)->clearSelection();
     for (int row : rows)
-        w.selectionModel()->select(w.model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!rows.isEmpty())
-        w.selectionModel()->setCurrentIndex(w.model()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+        selectionModel(w)->setCurrentIndex(model(w)->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
     w.refreshStatusBar();
 }
 
 QStringList panels(frmMain &w)
 {
-    return {w.statusPanel(1), w.statusPanel(2), w.statusPanel(3), w.statusPanel(4)};
+    return {statusPanel(w, 1), statusPanel(w, 2), statusPanel(w, 3), statusPanel(w, 4)};
 }
 
 }  // namespace
@@ -79,38 +80,38 @@ TEST(PlaylistView, DisplayModesRowsAndFirstRowSelected)
         StartedWindow s(QStringLiteral("playListsView=%1\n").arg(QString::fromLatin1(c.setting)));
         frmMain &w = *s.window;
         ASSERT_TRUE(s.started);
-        EXPECT_TRUE(w.isPlaylistView);
-        EXPECT_EQ(w.listView()->objectName(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(w.isPlaylistView());
+        EXPECT_EQ(listView(w)->objectName(), QString::fromLatin1(c.shown));
         EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex 1.8.6 - Playlists"));
         EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("<All Songs>"), QStringLiteral("On-The-Go"),
                                             QStringLiteral("Pair"), QStringLiteral("Halves"),
                                             QStringLiteral("Triple"), QStringLiteral("Empty")}));
         if (c.headers) {
-            EXPECT_EQ(w.model()->headers(),
+            EXPECT_EQ(model(w)->headers(),
                       (QStringList{QStringLiteral("Playlist title"), QStringLiteral("Number of songs"),
                                    QStringLiteral("Playlist length"), QStringLiteral("Playlist size")}));
         }
         const int empty = s.playlistRow(QStringLiteral("Empty"));
         const int pair = s.playlistRow(QStringLiteral("Pair"));
         if (c.cells) {
-            EXPECT_EQ(w.model()->cellText(empty, 1), QStringLiteral("0"));
-            EXPECT_EQ(w.model()->cellText(empty, 2), QStringLiteral("00:00:00"));
-            EXPECT_EQ(w.model()->cellText(empty, 3), QStringLiteral("0MB"));
-            EXPECT_EQ(w.model()->cellText(pair, 1), QStringLiteral("2"));
-            EXPECT_EQ(w.model()->cellText(pair, 2), QStringLiteral("00:05:00"));
-            EXPECT_EQ(w.model()->cellText(pair, 3), QStringLiteral("4MB"));
+            EXPECT_EQ(model(w)->cellText(empty, 1), QStringLiteral("0"));
+            EXPECT_EQ(model(w)->cellText(empty, 2), QStringLiteral("00:00:00"));
+            EXPECT_EQ(model(w)->cellText(empty, 3), QStringLiteral("0MB"));
+            EXPECT_EQ(model(w)->cellText(pair, 1), QStringLiteral("2"));
+            EXPECT_EQ(model(w)->cellText(pair, 2), QStringLiteral("00:05:00"));
+            EXPECT_EQ(model(w)->cellText(pair, 3), QStringLiteral("4MB"));
         } else {
-            EXPECT_EQ(w.model()->cellText(pair, 1), QString());
+            EXPECT_EQ(model(w)->cellText(pair, 1), QString());
         }
         // The first row is the one selected row, and the status bar counts it.
         EXPECT_EQ(w.getSelectedPlayLists(), QList<qint32>{0});
-        EXPECT_EQ(w.selectionModel()->currentIndex().row(), 0);
+        EXPECT_EQ(selectionModel(w)->currentIndex().row(), 0);
         EXPECT_EQ(panels(w), (QStringList{QStringLiteral("Total playlists: 6"), QStringLiteral("Selected: 1 playlists"),
                                           QStringLiteral("Play time: 00:06:45"), QStringLiteral("Size: 11MB")}));
-        EXPECT_FALSE(w.columnsMenu()->isEnabled());
+        EXPECT_FALSE(columnsMenu(w)->isEnabled());
         // Every column of the details mode gets the same share.
         if (c.headers) {
-            const double share = std::nearbyint((w.grdMusic()->width() * 15.0 - 350) / 4);
+            const double share = std::nearbyint((grdMusic(w)->width() * 15.0 - 350) / 4);
             for (int column = 0; column < 4; ++column)
                 EXPECT_DOUBLE_EQ(w.columnWidth(column), share);
         }
@@ -123,7 +124,7 @@ TEST(PlaylistView, HeaderClickDoesNotSort)
     const QStringList before = rowTexts(*s.window);
     clickHeader(*s.window, 1);
     EXPECT_EQ(rowTexts(*s.window), before);
-    EXPECT_EQ(s.window->sortColumn, 0);
+    EXPECT_EQ(s.window->sortColumn(), 0);
 }
 
 // ---- Song view --------------------------------------------------------------------------------
@@ -134,19 +135,19 @@ TEST(SongView, ColumnsCellsAndDefaultWidths)
                                               "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"));
     frmMain &w = *s.window;
     w.displayPlaylistSongs(0);
-    EXPECT_FALSE(w.isPlaylistView);
-    EXPECT_EQ(w.currentPlaylistIndex, 0);
+    EXPECT_FALSE(w.isPlaylistView());
+    EXPECT_EQ(w.currentPlaylistIndex(), 0);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarvex 1.8.6 - <All Songs>"));
-    EXPECT_EQ(w.model()->headers().size(), 12);
-    EXPECT_EQ(w.model()->headers().last(), QStringLiteral("Index"));
+    EXPECT_EQ(model(w)->headers().size(), 12);
+    EXPECT_EQ(model(w)->headers().last(), QStringLiteral("Index"));
     EXPECT_EQ(w.getNbrVisibleColumns(), 5);
-    EXPECT_TRUE(w.detailsView()->isColumnHidden(11));
-    EXPECT_TRUE(w.detailsView()->isColumnHidden(5));
-    EXPECT_FALSE(w.detailsView()->isColumnHidden(4));
-    EXPECT_TRUE(w.columnsMenu()->isEnabled());
+    EXPECT_TRUE(detailsView(w)->isColumnHidden(11));
+    EXPECT_TRUE(detailsView(w)->isColumnHidden(5));
+    EXPECT_FALSE(detailsView(w)->isColumnHidden(4));
+    EXPECT_TRUE(columnsMenu(w)->isEnabled());
 
     // The widths follow the percentages of one share: 150 %, 100 % ... 50 %.
-    const double share = std::nearbyint((w.grdMusic()->width() * 15.0 - 350) / 5);
+    const double share = std::nearbyint((grdMusic(w)->width() * 15.0 - 350) / 5);
     const double expected[] = {share * 1.5, share, share, share, share * 0.5};
     for (int column = 0; column < 5; ++column)
         EXPECT_DOUBLE_EQ(w.columnWidth(column), expected[column]) << column;
@@ -165,10 +166,10 @@ TEST(SongView, ColumnsCellsAndDefaultWidths)
     for (const Cell &cell : cells) {
         const int row = static_cast<int>(titles.indexOf(QString::fromUtf8(cell.title)));
         ASSERT_GE(row, 0) << cell.title;
-        EXPECT_EQ(w.model()->cellText(row, cell.column), QString::fromUtf8(cell.text)) << cell.title;
-        EXPECT_EQ(w.model()->cellText(row, 11), QString::number(w.model()->rowValue(row)));
+        EXPECT_EQ(model(w)->cellText(row, cell.column), QString::fromUtf8(cell.text)) << cell.title;
+        EXPECT_EQ(model(w)->cellText(row, 11), QString::number(model(w)->rowValue(row)));
     }
-    EXPECT_EQ(w.statusPanel(1), QStringLiteral("6 songs"));
+    EXPECT_EQ(statusPanel(w, 1), QStringLiteral("6 songs"));
 }
 
 TEST(SongView, ColumnsMenuShowsAndHidesColumns)
@@ -176,28 +177,28 @@ TEST(SongView, ColumnsMenuShowsAndHidesColumns)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     w.displayPlaylistSongs(0);
-    ASSERT_TRUE(w.mnuCols(0)->isChecked());
-    ASSERT_FALSE(w.mnuCols(5)->isChecked());
-    w.mnuCols(5)->trigger();  // Filesize on
+    ASSERT_TRUE(mnuCols(w, 0)->isChecked());
+    ASSERT_FALSE(mnuCols(w, 5)->isChecked());
+    mnuCols(w, 5)->trigger();  // Filesize on
     EXPECT_TRUE(appSettings().shownColumns[5]);
-    EXPECT_FALSE(w.detailsView()->isColumnHidden(5));
+    EXPECT_FALSE(detailsView(w)->isColumnHidden(5));
     EXPECT_EQ(w.getNbrVisibleColumns(), 6);
-    const double share = std::nearbyint((w.grdMusic()->width() * 15.0 - 350) / 6);
+    const double share = std::nearbyint((grdMusic(w)->width() * 15.0 - 350) / 6);
     EXPECT_DOUBLE_EQ(w.columnWidth(5), share);
-    w.mnuCols(0)->trigger();  // Title off
-    EXPECT_TRUE(w.detailsView()->isColumnHidden(0));
+    mnuCols(w, 0)->trigger();  // Title off
+    EXPECT_TRUE(detailsView(w)->isColumnHidden(0));
     EXPECT_EQ(w.getNbrVisibleColumns(), 5);
 
     // With every column off nothing is visible, yet the rows are there and counted.
     for (int k = 0; k < kSongColumnCount; ++k)
-        if (w.mnuCols(k)->isChecked())
-            w.mnuCols(k)->trigger();
+        if (mnuCols(w, k)->isChecked())
+            mnuCols(w, k)->trigger();
     w.displayPlaylistSongs(0);
     EXPECT_EQ(w.getNbrVisibleColumns(), 0);
     for (int column = 0; column < 12; ++column)
         EXPECT_EQ(w.columnWidth(column), 0);
-    EXPECT_EQ(w.model()->rowCount(), 6);
-    EXPECT_EQ(w.statusPanel(1), QStringLiteral("6 songs"));
+    EXPECT_EQ(model(w)->rowCount(), 6);
+    EXPECT_EQ(statusPanel(w, 1), QStringLiteral("6 songs"));
 }
 
 TEST(SongView, SongTwiceGivesTwoRowsWithTheSameIndex)
@@ -205,8 +206,8 @@ TEST(SongView, SongTwiceGivesTwoRowsWithTheSameIndex)
     StartedWindow s(kColumns);
     s.openPlaylist(QStringLiteral("Triple"));
     frmMain &w = *s.window;
-    ASSERT_EQ(w.model()->rowCount(), 3);
-    EXPECT_EQ(w.model()->cellText(0, 11), w.model()->cellText(2, 11));
+    ASSERT_EQ(model(w)->rowCount(), 3);
+    EXPECT_EQ(model(w)->cellText(0, 11), model(w)->cellText(2, 11));
     EXPECT_EQ(rowTexts(w), QStringList(3, QStringLiteral("Sizes")));
 }
 
@@ -259,48 +260,48 @@ TEST(Search, EveryKeystrokeRebuildsTheFilteredList)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     w.displayPlaylistSongs(0);
-    w.toolbarButton(QStringLiteral("search"))->trigger();
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::Search);
-    EXPECT_TRUE(w.fraSearch()->isVisible());
-    EXPECT_TRUE(w.toolbarButton(QStringLiteral("search"))->isChecked());
-    EXPECT_EQ(w.grdMusic()->x(), 2500 / 15 + 1);
+    toolbarButton(w, QStringLiteral("search"))->trigger();
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::Search);
+    EXPECT_TRUE(fraSearch(w)->isVisible());
+    EXPECT_TRUE(toolbarButton(w, QStringLiteral("search"))->isChecked());
+    EXPECT_EQ(grdMusic(w)->x(), 2500 / 15 + 1);
 
-    QLineEdit *title = w.searchBox(0);
+    QLineEdit *title = searchBox(w, 0);
     QTest::keyClicks(title, QStringLiteral("lo"));
     EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("Love Song"), QStringLiteral("Hello"),
                                         QStringLiteral("lovely day"), QStringLiteral("Glove Box")}));
     QTest::keyClicks(title, QStringLiteral("v"));
     EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("Love Song"), QStringLiteral("lovely day"),
                                         QStringLiteral("Glove Box")}));
-    EXPECT_EQ(w.statusPanel(1), QStringLiteral("3 songs"));
+    EXPECT_EQ(statusPanel(w, 1), QStringLiteral("3 songs"));
     // The playlist's whole list with the filter: getAllSongsInList holds only the rows shown.
     EXPECT_EQ(w.getAllSongsInList().size(), 3);
 
     // Artist AND genre.
     title->clear();
-    QTest::keyClicks(w.searchBox(1), QStringLiteral("beat"));
-    QTest::keyClicks(w.searchBox(3), QStringLiteral("rock"));
+    QTest::keyClicks(searchBox(w, 1), QStringLiteral("beat"));
+    QTest::keyClicks(searchBox(w, 3), QStringLiteral("rock"));
     EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("Love Song"), QStringLiteral("Hello")}));
 
     // Clear Fields empties every box; the whole list is back.
-    QTest::mouseClick(w.cmdClear(), Qt::LeftButton);
+    QTest::mouseClick(cmdClear(w), Qt::LeftButton);
     for (int box = 0; box < 4; ++box)
-        EXPECT_TRUE(w.searchBox(box)->text().isEmpty());
-    EXPECT_EQ(w.model()->rowCount(), 6);
+        EXPECT_TRUE(searchBox(w, box)->text().isEmpty());
+    EXPECT_EQ(model(w)->rowCount(), 6);
 
     // Closing the panel, or opening the player panel, drops the filter.
     QTest::keyClicks(title, QStringLiteral("four"));
-    EXPECT_EQ(w.model()->rowCount(), 1);
-    w.toolbarButton(QStringLiteral("MediaPlayer"))->trigger();
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::Player);
+    EXPECT_EQ(model(w)->rowCount(), 1);
+    toolbarButton(w, QStringLiteral("MediaPlayer"))->trigger();
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::Player);
     EXPECT_TRUE(title->text().isEmpty());
-    EXPECT_FALSE(w.toolbarButton(QStringLiteral("search"))->isChecked());
-    EXPECT_TRUE(w.fraMediaPlayer()->isVisible());
-    EXPECT_FALSE(w.fraSearch()->isVisible());
-    EXPECT_EQ(w.model()->rowCount(), 6);
-    w.toolbarButton(QStringLiteral("MediaPlayer"))->trigger();
-    EXPECT_EQ(w.sidePanel, frmMain::SidePanel::None);
-    EXPECT_EQ(w.grdMusic()->x(), 1);
+    EXPECT_FALSE(toolbarButton(w, QStringLiteral("search"))->isChecked());
+    EXPECT_TRUE(fraMediaPlayer(w)->isVisible());
+    EXPECT_FALSE(fraSearch(w)->isVisible());
+    EXPECT_EQ(model(w)->rowCount(), 6);
+    toolbarButton(w, QStringLiteral("MediaPlayer"))->trigger();
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::None);
+    EXPECT_EQ(grdMusic(w)->x(), 1);
 }
 
 // ---- Sorting ----------------------------------------------------------------------------------
@@ -321,35 +322,35 @@ TEST(Sorting, ThreeClicksAnotherColumnAndRebuild)
     selectRows(w, {0});
     clickHeader(w, 2);
     EXPECT_EQ(rowTexts(w, 1), artistsAsc);
-    EXPECT_EQ(w.sortColumn, 2);
-    EXPECT_EQ(w.sortDirection, QStringLiteral("ASC"));
-    EXPECT_EQ(w.model()->sortPictureColumn(), 1);
+    EXPECT_EQ(w.sortColumn(), 2);
+    EXPECT_EQ(w.sortDirection(), QStringLiteral("ASC"));
+    EXPECT_EQ(model(w)->sortPictureColumn(), 1);
     EXPECT_EQ(w.getSelectedSongList(), QList<qint32>{0});
-    EXPECT_EQ(w.selectionModel()->currentIndex().row(), 4);
+    EXPECT_EQ(selectionModel(w)->currentIndex().row(), 4);
     clickHeader(w, 2);
     EXPECT_EQ(rowTexts(w, 1), artistsDesc);
-    EXPECT_EQ(w.sortDirection, QStringLiteral("DESC"));
-    EXPECT_FALSE(w.model()->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+    EXPECT_EQ(w.sortDirection(), QStringLiteral("DESC"));
+    EXPECT_FALSE(model(w)->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
     clickHeader(w, 2);
     EXPECT_EQ(rowTexts(w, 1), artistsAsc);
-    EXPECT_EQ(w.sortDirection, QStringLiteral("ASC"));
+    EXPECT_EQ(w.sortDirection(), QStringLiteral("ASC"));
 
     // The lists follow the sorted order.
     w.selectAllRows();
     QList<qint32> expectedOrder;
-    for (int row = 0; row < w.model()->rowCount(); ++row)
-        expectedOrder << w.model()->cellText(row, 11).toInt();
+    for (int row = 0; row < model(w)->rowCount(); ++row)
+        expectedOrder << model(w)->cellText(row, 11).toInt();
     EXPECT_EQ(w.getSelectedSongList(), expectedOrder);
 
     // Descending Artist, then Title: Title ascending, one picture only.
     clickHeader(w, 2);
     clickHeader(w, 1);
-    EXPECT_EQ(w.sortColumn, 1);
-    EXPECT_EQ(w.sortDirection, QStringLiteral("ASC"));
+    EXPECT_EQ(w.sortColumn(), 1);
+    EXPECT_EQ(w.sortDirection(), QStringLiteral("ASC"));
     EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("Four"), QStringLiteral("Glove Box"), QStringLiteral("Hello"),
                                         QStringLiteral("Love Song"), QStringLiteral("lovely day"),
                                         QStringLiteral("Sizes")}));
-    EXPECT_TRUE(w.model()->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
+    EXPECT_TRUE(model(w)->headerData(1, Qt::Horizontal, Qt::DecorationRole).isNull());
 
     // Text order: "10.2 MB" would sort before "3.4 MB"; here 0.5 < 1.5 < 3.4 < 4.
     w.columnHeaderClick(6);  // a hidden column sorts the same way
@@ -358,9 +359,9 @@ TEST(Sorting, ThreeClicksAnotherColumnAndRebuild)
     // A rebuild returns to playlist order, unsorted.
     w.displayPlaylistSongs(0);
     EXPECT_EQ(rowTexts(w), playlistOrder);
-    EXPECT_EQ(w.sortColumn, 0);
-    EXPECT_TRUE(w.sortDirection.isEmpty());
-    EXPECT_EQ(w.model()->sortPictureColumn(), -1);
+    EXPECT_EQ(w.sortColumn(), 0);
+    EXPECT_TRUE(w.sortDirection().isEmpty());
+    EXPECT_EQ(model(w)->sortPictureColumn(), -1);
 }
 
 // ---- Selection and status bar ----------------------------------------------------------------
@@ -373,15 +374,15 @@ TEST(Selection, PlaylistViewListsAndStatus)
     const int halves = s.playlistRow(QStringLiteral("Halves"));
     selectRows(w, {pair, 0});
     EXPECT_EQ(w.getSelectedPlayLists(), (QList<qint32>{0, pair}));
-    const QList<qint32> all = w.iTunesDB->getPlaylist(0).songs;
-    EXPECT_EQ(w.getSelectedSongList(), all + w.iTunesDB->getPlaylist(pair).songs);
+    const QList<qint32> all = w.iTunesDB()->getPlaylist(0).songs;
+    EXPECT_EQ(w.getSelectedSongList(), all + w.iTunesDB()->getPlaylist(pair).songs);
     EXPECT_EQ(w.getSelectedSongList().size(), 8);
-    EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: 2 playlists"));
+    EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: 2 playlists"));
     // 11 + 4 whole megabytes; the playlists' own totals are added as they are.
-    EXPECT_EQ(w.statusPanel(4), QStringLiteral("Size: 15MB"));
+    EXPECT_EQ(statusPanel(w, 4), QStringLiteral("Size: 15MB"));
 
     selectRows(w, {pair, halves});
-    EXPECT_EQ(w.statusPanel(3), QStringLiteral("Play time: 00:06:30"));
+    EXPECT_EQ(statusPanel(w, 3), QStringLiteral("Play time: 00:06:30"));
     EXPECT_EQ(w.getAllSongsInList().size(), 6 + 0 + 2 + 2 + 3 + 0);
 
     selectRows(w, {});
@@ -389,9 +390,9 @@ TEST(Selection, PlaylistViewListsAndStatus)
                                       QStringLiteral("Play time: 00:00:00"), QStringLiteral("Size: 0MB")}));
 
     // Ctrl+A in the playlist view: every row but "<All Songs>".
-    QTest::keyClick(w.listView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(listView(w), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w.getSelectedPlayLists(), (QList<qint32>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: 5 playlists"));
+    EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: 5 playlists"));
 }
 
 TEST(Selection, SongViewSizeIsRoundedAfterEverySong)
@@ -410,13 +411,13 @@ TEST(Selection, SongViewSizeIsRoundedAfterEverySong)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.playlist);
         s.openPlaylist(QString::fromLatin1(c.playlist));
-        EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: 0 songs"));
-        QTest::keyClick(w.listView(), Qt::Key_A, Qt::ControlModifier);
-        const int rows = w.model()->rowCount();
-        EXPECT_EQ(w.statusPanel(1), QStringLiteral("%1 songs").arg(rows));
-        EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: %1 songs").arg(rows));
-        EXPECT_EQ(w.statusPanel(3), QString::fromLatin1(c.time));
-        EXPECT_EQ(w.statusPanel(4), QString::fromLatin1(c.size));
+        EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: 0 songs"));
+        QTest::keyClick(listView(w), Qt::Key_A, Qt::ControlModifier);
+        const int rows = model(w)->rowCount();
+        EXPECT_EQ(statusPanel(w, 1), QStringLiteral("%1 songs").arg(rows));
+        EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: %1 songs").arg(rows));
+        EXPECT_EQ(statusPanel(w, 3), QString::fromLatin1(c.time));
+        EXPECT_EQ(statusPanel(w, 4), QString::fromLatin1(c.size));
     }
 }
 
@@ -425,15 +426,15 @@ TEST(Selection, ClickSelectsAndRefreshesTheStatus)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     w.displayPlaylistSongs(0);
-    QTreeView *view = w.detailsView();
-    const QRect second = view->visualRect(w.model()->index(1, 0));
+    QTreeView *view = detailsView(w);
+    const QRect second = view->visualRect(model(w)->index(1, 0));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.selectionModel()->currentIndex().row(), 1);
-    EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: 1 songs"));
+    EXPECT_EQ(selectionModel(w)->currentIndex().row(), 1);
+    EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: 1 songs"));
     // Shift+Down extends the selection; the key release refreshes the status.
     QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
-    EXPECT_EQ(w.statusPanel(2), QStringLiteral("Selected: 2 songs"));
+    EXPECT_EQ(statusPanel(w, 2), QStringLiteral("Selected: 2 songs"));
 }
 
 // ---- Navigation and commands ------------------------------------------------------------------
@@ -443,34 +444,34 @@ TEST(Navigation, BackForwardBackspaceAndOpen)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     // Forward before any playlist was opened, Back in the playlist view: nothing.
-    w.toolbarButton(QStringLiteral("forward"))->trigger();
-    EXPECT_TRUE(w.isPlaylistView);
-    w.toolbarButton(QStringLiteral("back"))->trigger();
-    EXPECT_TRUE(w.isPlaylistView);
+    toolbarButton(w, QStringLiteral("forward"))->trigger();
+    EXPECT_TRUE(w.isPlaylistView());
+    toolbarButton(w, QStringLiteral("back"))->trigger();
+    EXPECT_TRUE(w.isPlaylistView());
 
     // Enter opens the selected playlist (defaultPlaylistAction "view" by default).
     const int pair = s.playlistRow(QStringLiteral("Pair"));
     selectRows(w, {pair});
-    QTest::keyClick(w.listView(), Qt::Key_Return);
-    EXPECT_FALSE(w.isPlaylistView);
-    EXPECT_EQ(w.currentPlaylistIndex, pair);
+    QTest::keyClick(listView(w), Qt::Key_Return);
+    EXPECT_FALSE(w.isPlaylistView());
+    EXPECT_EQ(w.currentPlaylistIndex(), pair);
     clickHeader(w, 2);
 
-    w.toolbarButton(QStringLiteral("back"))->trigger();
-    EXPECT_TRUE(w.isPlaylistView);
+    toolbarButton(w, QStringLiteral("back"))->trigger();
+    EXPECT_TRUE(w.isPlaylistView());
     EXPECT_EQ(w.getSelectedPlayLists(), QList<qint32>{0});
-    w.toolbarButton(QStringLiteral("forward"))->trigger();
-    EXPECT_FALSE(w.isPlaylistView);
+    toolbarButton(w, QStringLiteral("forward"))->trigger();
+    EXPECT_FALSE(w.isPlaylistView());
     EXPECT_EQ(rowTexts(w), (QStringList{QStringLiteral("Love Song"), QStringLiteral("Hello")}));
-    EXPECT_EQ(w.sortColumn, 0);
-    w.toolbarButton(QStringLiteral("forward"))->trigger();  // in the song view: nothing
-    EXPECT_FALSE(w.isPlaylistView);
+    EXPECT_EQ(w.sortColumn(), 0);
+    toolbarButton(w, QStringLiteral("forward"))->trigger();  // in the song view: nothing
+    EXPECT_FALSE(w.isPlaylistView());
 
     // Backspace: the playlist view from the song view, and rebuilt in it (first row again).
-    QTest::keyClick(w.listView(), Qt::Key_Backspace);
-    EXPECT_TRUE(w.isPlaylistView);
+    QTest::keyClick(listView(w), Qt::Key_Backspace);
+    EXPECT_TRUE(w.isPlaylistView());
     selectRows(w, {3});
-    QTest::keyClick(w.listView(), Qt::Key_Backspace);
+    QTest::keyClick(listView(w), Qt::Key_Backspace);
     EXPECT_EQ(w.getSelectedPlayLists(), QList<qint32>{0});
 
     // Double-click in the song view with an empty action does nothing.
@@ -478,8 +479,8 @@ TEST(Navigation, BackForwardBackspaceAndOpen)
     w.displayPlaylistSongs(pair);
     selectRows(w, {0});
     w.listActivated();
-    EXPECT_FALSE(w.isPlaylistView);
-    EXPECT_EQ(w.model()->rowCount(), 2);
+    EXPECT_FALSE(w.isPlaylistView());
+    EXPECT_EQ(model(w)->rowCount(), 2);
 }
 
 TEST(Navigation, ViewButtonCyclesAndItsMenuChooses)
@@ -488,14 +489,14 @@ TEST(Navigation, ViewButtonCyclesAndItsMenuChooses)
     frmMain &w = *s.window;
     const char *cycle[] = {"list", "columns", "icon", "list"};
     for (const char *next : cycle) {
-        w.toolbarButton(QStringLiteral("view"))->trigger();
+        toolbarButton(w, QStringLiteral("view"))->trigger();
         EXPECT_EQ(appSettings().playListsView, QString::fromLatin1(next));
     }
-    EXPECT_EQ(w.listView(), w.smallIconView());
+    EXPECT_EQ(listView(w), smallIconView(w));
     appSettings().playListsView = QStringLiteral("tiles");
-    w.toolbarButton(QStringLiteral("view"))->trigger();
+    toolbarButton(w, QStringLiteral("view"))->trigger();
     EXPECT_EQ(appSettings().playListsView, QStringLiteral("tiles"));
-    EXPECT_EQ(w.listView(), w.detailsView());
+    EXPECT_EQ(listView(w), detailsView(w));
 
     QMenu *menu = w.findChild<QMenu *>(QStringLiteral("viewMenu"));
     ASSERT_NE(menu, nullptr);
@@ -503,7 +504,7 @@ TEST(Navigation, ViewButtonCyclesAndItsMenuChooses)
     ASSERT_NE(icon, nullptr);
     icon->trigger();
     EXPECT_EQ(appSettings().playListsView, QStringLiteral("icon"));
-    EXPECT_EQ(w.listView(), w.iconView());
+    EXPECT_EQ(listView(w), iconView(w));
 }
 
 TEST(Toolbar, ButtonsAndStatesInBothViewsAndFromAShare)
@@ -525,18 +526,20 @@ TEST(Toolbar, ButtonsAndStatesInBothViewsAndFromAShare)
         if (share) {
             // The share is decided in the load step; start again with the override in place.
             setRunningFromShareOverride(true);
-            s.window = std::make_unique<frmMain>();
-            ASSERT_TRUE(s.window->beginITunesDBParse());
+            ASSERT_TRUE(s.restart());
         }
         frmMain &w = *s.window;
+        // The states the window gives each button once every command is carried out.
+        for (int c = 0; c < kMainCommandCount; ++c)
+            w.setCommandAvailable(static_cast<MainCommand>(c), true);
         for (const Button &b : buttons) {
-            QAction *a = w.toolbarButton(QString::fromLatin1(b.key));
+            QAction *a = toolbarButton(w, QString::fromLatin1(b.key));
             ASSERT_NE(a, nullptr) << b.key;
             EXPECT_EQ(a->text(), QString::fromLatin1(b.caption));
             EXPECT_EQ(a->toolTip(), QString::fromLatin1(b.tip));
             EXPECT_FALSE(a->icon().isNull());
         }
-        const auto enabled = [&w](const char *key) { return w.toolbarButton(QString::fromLatin1(key))->isEnabled(); };
+        const auto enabled = [&w](const char *key) { return toolbarButton(w, QString::fromLatin1(key))->isEnabled(); };
         // Playlist view.
         EXPECT_TRUE(enabled("view"));
         EXPECT_FALSE(enabled("search"));
@@ -551,7 +554,7 @@ TEST(Toolbar, ButtonsAndStatesInBothViewsAndFromAShare)
         EXPECT_TRUE(enabled("MediaPlayer"));
         EXPECT_EQ(enabled("delete"), !share);
         EXPECT_EQ(enabled("ToIPod"), !share);
-        EXPECT_TRUE(w.columnsMenu()->isEnabled());
+        EXPECT_TRUE(columnsMenu(w)->isEnabled());
         const ToolbarState table = toolbarStateFor(false, share);
         EXPECT_EQ(table.remove, !share);
     }
@@ -562,26 +565,26 @@ TEST(ContextMenu, ItemsAndGoToCaption)
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
     QStringList items;
-    for (QAction *a : w.contextMenu()->actions())
+    for (QAction *a : contextMenu(w)->actions())
         items << a->text();
     EXPECT_EQ(items, (QStringList{QStringLiteral("Transfer..."), QStringLiteral("Open"), QStringLiteral("Play"),
                                   QStringLiteral("Create Winamp-type playlist"), QStringLiteral("Go to location...")}));
-    QAction *open = w.menuItem(QStringLiteral("mnuPlaylistOpen"));
-    QAction *goTo = w.menuItem(QStringLiteral("mnuGoto"));
+    QAction *open = menuItem(w, QStringLiteral("mnuPlaylistOpen"));
+    QAction *goTo = menuItem(w, QStringLiteral("mnuGoto"));
 
     // Playlist view: Open, no Go to. A right click over the list opens the menu.
     const int pair = s.playlistRow(QStringLiteral("Pair"));
     selectRows(w, {pair});
-    QTest::mouseClick(w.listView()->viewport(), Qt::RightButton, {},
-                      w.listView()->visualRect(w.model()->index(pair, 0)).center());
+    QTest::mouseClick(listView(w)->viewport(), Qt::RightButton, {},
+                      listView(w)->visualRect(model(w)->index(pair, 0)).center());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(w.contextMenu()->isVisible());
+    EXPECT_TRUE(contextMenu(w)->isVisible());
     EXPECT_TRUE(open->isEnabled());
     EXPECT_FALSE(goTo->isEnabled());
-    w.contextMenu()->hide();
+    contextMenu(w)->hide();
     open->trigger();
-    EXPECT_FALSE(w.isPlaylistView);
-    EXPECT_EQ(w.currentPlaylistIndex, pair);
+    EXPECT_FALSE(w.isPlaylistView());
+    EXPECT_EQ(w.currentPlaylistIndex(), pair);
 
     // Song view, one song: Go to names the song's folder, and opens it.
     selectRows(w, {0});
@@ -600,24 +603,24 @@ TEST(ContextMenu, ItemsAndGoToCaption)
     EXPECT_EQ(goTo->text(), QStringLiteral("Go to ") + folder);
     selectRows(w, {});
     EXPECT_FALSE(w.prepareContextMenu());
-    QTest::mouseClick(w.listView()->viewport(), Qt::RightButton, {}, QPoint(5, 200));
+    QTest::mouseClick(listView(w)->viewport(), Qt::RightButton, {}, QPoint(5, 200));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.contextMenu()->isVisible());
+    EXPECT_FALSE(contextMenu(w)->isVisible());
 }
 
 TEST(MenuBar, WebsiteItemsAndExitSaves)
 {
     StartedWindow s(kColumns);
     frmMain &w = *s.window;
-    w.menuItem(QStringLiteral("mnuDonate"))->trigger();
-    w.menuItem(QStringLiteral("mnuGoWebsite"))->trigger();
+    menuItem(w, QStringLiteral("mnuDonate"))->trigger();
+    menuItem(w, QStringLiteral("mnuGoWebsite"))->trigger();
     EXPECT_EQ(s.desktop.opened(), QStringList(2, QStringLiteral("https://tarvex.example.org")));
     // Later commands are present and do nothing yet.
-    w.menuItem(QStringLiteral("mnuOptions"))->trigger();
+    menuItem(w, QStringLiteral("mnuOptions"))->trigger();
     EXPECT_TRUE(s.messages.shown().isEmpty());
 
     appSettings().playListsView = QStringLiteral("list");
-    w.menuItem(QStringLiteral("mnuExit"))->trigger();
+    menuItem(w, QStringLiteral("mnuExit"))->trigger();
     EXPECT_FALSE(w.isVisible());
     const QByteArray ini = testutil::readFile(s.ipod.programFolder() + QStringLiteral("/tarvex.ini"));
     EXPECT_TRUE(ini.contains("playListsView=list")) << ini.constData();
@@ -632,6 +635,6 @@ TEST(Layout, MinimumSizeAndSidePanelPlace)
     EXPECT_EQ(w.height(), (4000 * 2 + 15) / 30);
     w.resize(900, 600);
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.grdMusic()->x(), 1);
-    EXPECT_EQ(w.grdMusic()->width(), 900 - 1 - 10);
+    EXPECT_EQ(grdMusic(w)->x(), 1);
+    EXPECT_EQ(grdMusic(w)->width(), 900 - 1 - 10);
 }

@@ -149,11 +149,36 @@ TEST(FrmAbout, CreditsAndClose)
     });
     EXPECT_EQ(w.exec(), QDialog::Accepted);
 
-    whenModal([&] {
-        QTest::keyClick(&w, Qt::Key_Return);
-    });
-    EXPECT_EQ(w.exec(), QDialog::Accepted);
-    EXPECT_FALSE(w.isVisible());
+    // Enter and Esc go where a user's keys go: to the widget that has the keyboard focus when the
+    // box opens. Both close it, and neither touches the texts.
+    const struct {
+        Qt::Key key;
+        int result;
+    } keys[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Enter, QDialog::Accepted},
+                {Qt::Key_Escape, QDialog::Rejected}};
+    for (const auto &k : keys) {
+        bool stayedOpen = false;
+        QObject round;  // the fallback below ends with this round
+        whenModal([&] {
+            // A box the key did not close is closed here, so that the failure shows instead of a hang.
+            QTimer::singleShot(3000, &round, [&] {
+                if (w.isVisible()) {
+                    stayedOpen = true;
+                    w.done(-1);
+                }
+            });
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+            QWidget *focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->window(), &w);
+            QTest::keyClick(focused, k.key);
+        });
+        EXPECT_EQ(w.exec(), k.result) << "key " << k.key;
+        EXPECT_FALSE(stayedOpen) << "key " << k.key;
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(text2->toPlainText(), heading);
+        EXPECT_EQ(text1->toPlainText(), frmAbout::creditsText());
+    }
 }
 
 }  // namespace

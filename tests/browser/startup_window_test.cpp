@@ -2,8 +2,11 @@
 #include "platform/messagebox.h"
 #include "shell/LogoScreen.h"
 #include "shell/modMain.h"
+#include "shell/programend.h"
+#include "topc/frmProgress.h"
 #include "tests/browser/browserfixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace browsertest;
 using browsertest::ProgramOn;
 using browsertest::SmallIPod;
 
@@ -58,10 +62,10 @@ TEST(Splash, ReadWithinAMinuteKeepsTheSplashOneMoreSecond)
     EXPECT_FALSE(s.splash.lblLogoScreen()->text().isEmpty());
     ASSERT_TRUE(s.splash.load());
     // Read, loaded and the first view built, but the main window waits for the timer.
-    EXPECT_EQ(s.window.iTunesDB->nbrIPodSongs, 6);
-    EXPECT_EQ(currentITunesDB, s.window.iTunesDB);
-    EXPECT_TRUE(s.window.isPlaylistView);
-    EXPECT_EQ(s.window.currentPlaylistIndex, -1);
+    EXPECT_EQ(s.window.iTunesDB()->nbrIPodSongs, 6);
+    EXPECT_EQ(currentITunesDB, s.window.iTunesDB());
+    EXPECT_TRUE(s.window.isPlaylistView());
+    EXPECT_EQ(s.window.currentPlaylistIndex(), -1);
     EXPECT_TRUE(s.splash.isVisible());
     EXPECT_FALSE(s.window.isVisible());
     EXPECT_TRUE(s.splash.Timer1()->isActive());
@@ -127,7 +131,7 @@ TEST(Splash, ShareGate)
         setRunningFromShareOverride(true);
         EXPECT_FALSE(s.splash.load());
         // The database was read first; then the warning, and the program ends unseen.
-        EXPECT_EQ(s.window.iTunesDB->nbrIPodSongs, 6);
+        EXPECT_EQ(s.window.iTunesDB()->nbrIPodSongs, 6);
         ASSERT_EQ(s.messages.shown().size(), 1);
         EXPECT_EQ(s.messages.shown().first().icon, platform::MessageIcon::Warning);
         EXPECT_EQ(s.messages.lastText(), QStringLiteral("The owner of this iPod has disabled Tarvex filesharing!"));
@@ -144,6 +148,51 @@ TEST(Splash, ShareGate)
         ASSERT_TRUE(s.splash.load());
         EXPECT_TRUE(s.window.isVisible());
         EXPECT_TRUE(s.messages.shown().isEmpty());
-        EXPECT_FALSE(s.window.toolbarButton(QStringLiteral("ToIPod"))->isEnabled());
+        EXPECT_FALSE(toolbarButton(s.window, QStringLiteral("ToIPod"))->isEnabled());
+    }
+}
+
+// Closing the main window saves the settings at once, but the program goes on while another window
+// (here the progress window with its report) is still open, and ends when that one is closed.
+TEST(ProgramEnd, EndsWhenTheLastWindowCloses)
+{
+    for (const bool progressOpen : {true, false}) {
+        SCOPED_TRACE(progressOpen ? "progress window open" : "main window alone");
+        SmallIPod ipod;
+        const QString settingsFile = ipod.programFolder() + QStringLiteral("/tarvex.ini");
+        Start s(ipod);
+        s.splash.setClock(clockOf({at("12:00:59"), at("12:01:00")}));
+        ProgramEnd programEnd;
+        ASSERT_TRUE(s.splash.load());
+        QPointer<frmProgress> progress;
+        if (progressOpen) {
+            progress = frmProgress::instance();
+            progress->SetupVars(2, QStringLiteral("Delete songs from iPod"));
+            progress->EndTransaction(0, 0, false);
+        }
+
+        QObject scope;  // timers of this round end with it
+        bool savedWithMainWindowClosed = false;
+        bool stillRunningAfterMainWindowClosed = false;
+        QTimer::singleShot(0, &s.window, [&] {
+            s.window.close();
+            savedWithMainWindowClosed = QFile::exists(settingsFile);
+            QTimer::singleShot(300, &scope, [&] {
+                stillRunningAfterMainWindowClosed = true;
+                if (progress)
+                    progress->close();
+            });
+        });
+        // Ends the loop with its own code should nothing else end it.
+        QTimer safety;
+        safety.setSingleShot(true);
+        QObject::connect(&safety, &QTimer::timeout, &scope, [] { QCoreApplication::exit(2); });
+        safety.start(15000);
+
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_TRUE(savedWithMainWindowClosed);
+        EXPECT_EQ(stillRunningAfterMainWindowClosed, progressOpen);
+        EXPECT_FALSE(ProgramEnd::anyWindowLeft());
+        QCoreApplication::processEvents();  // runs the deferred deletion of the closed progress window
     }
 }

@@ -5,10 +5,10 @@
 #include "database/playlistsection.h"
 #include "database/recordbuilders.h"
 #include "platform/ipodpath.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/testutil.h"
+#include "tests/support/updatecheck.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -124,7 +124,6 @@ TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testutil::TempIPod ipod;
-        platform::ScriptedMessageBox box;
         QList<dbbuilder::BuiltSong> songs;
         for (int id = 1; id <= 4; ++id)
             songs.append(dbbuilder::sampleSong(id));
@@ -134,8 +133,7 @@ TEST_P(PlaylistSectionLayout, rebuiltAsTheRecordsSay)
         db.parseDBFile();
         ASSERT_EQ(db.getSong(1).ID, 2);
         QList<qint32> selection{1};
-        ASSERT_TRUE(db.removeSongsFromIPod(selection));
-        EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+        ASSERT_TRUE(updatecheck::succeededQuietly(db.removeSongsFromIPod(selection)));
 
         const QByteArray file = ipod.readDatabase();
         EXPECT_EQ(dbcheck::layoutProblems(file), QStringList());
@@ -218,7 +216,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, PlaylistSectionLayout, ::testing::Values(Layou
 TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
 {
     testutil::TempIPod ipod;
-    platform::ScriptedMessageBox box;
     QList<dbbuilder::BuiltSong> songs{dbbuilder::sampleSong(10), dbbuilder::sampleSong(11)};
     dbbuilder::DatabaseMap map;
     const QByteArray before = dbbuilder::buildDatabase(songs, {{QStringLiteral("Mix"), {11}}}, Layout::Old12, {}, &map);
@@ -246,10 +243,9 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
     full.trackNbr = 7;
     full.bitrate = 192;
     testutil::writeFile(full.filename, "full audio");
-    db.addSongToWriteList(titleOnly);
-    db.addSongToWriteList(full);
-    ASSERT_TRUE(db.writeChangesToFile());
-    EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+    EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(titleOnly)));
+    EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(full)));
+    ASSERT_TRUE(updatecheck::succeededQuietly(db.writeChangesToFile()));
 
     const QByteArray after = ipod.readDatabase();
     EXPECT_EQ(dbcheck::layoutProblems(after), QStringList());

@@ -1,7 +1,8 @@
 // Every file operation of an addition and of a removal made to fail in turn. A failure before the
 // new database is in place leaves the iPod exactly as it was (database, backup, On-The-Go list, song
-// files), leaves no temporary or half-copied file behind, says so in one message, and the next update
-// works. A failure after that leaves the new database complete and readable.
+// files), leaves no temporary or half-copied file behind, says so in its result (the step that failed,
+// the file, one message), and the next update works. A failure after that leaves the new database
+// complete and readable. The database never shows a message box itself.
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
@@ -11,6 +12,7 @@
 #include "tests/support/dbcheck.h"
 #include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tests/support/updatecheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -178,6 +180,7 @@ protected:
     void TearDown() override
     {
         platform::setFaultHook({});
+        EXPECT_TRUE(m_box.shown().isEmpty()) << "the database showed a message box: " << m_box.lastText().toStdString();
         if (m_savedTmp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -202,18 +205,35 @@ protected:
         return root;
     }
 
-    // A failure before the swap: one message (the guard's when it could not read the database),
-    // every file as it was, and nothing left in the temporary folder.
-    void expectRefusedAndUntouched(const platform::ScriptedMessageBox &box, const Call &failed, bool guardFailed,
-                                   const QString &root, const QMap<QString, QByteArray> &before) const
+    // The step a failing call belongs to: the song files and their folders, the swap (the copy of
+    // the new database beside the old one and the renames), or the assembly of the new database.
+    UpdateStep stepOf(const Call &call) const
     {
-        EXPECT_EQ(box.shown().size(), 1) << box.lastText().toStdString();
+        if (call.path.startsWith(m_pc) || call.path.contains(QLatin1String("/Music/"), Qt::CaseInsensitive))
+            return UpdateStep::CopySongFile;
+        if (call.op == FileOp::Copy || call.op == FileOp::Rename || call.path.endsWith(QLatin1String(".tarvex-new"))
+            || call.path.endsWith(QLatin1String(".tarvex-old")) || call.path.endsWith(QLatin1String("txBackup")))
+            return UpdateStep::Swap;
+        return UpdateStep::Assemble;
+    }
+
+    // A failure before the swap: a failed result with one message (the guard's when it could not
+    // read the database) that names the step and the file, every file as it was, and nothing left in
+    // the temporary folder.
+    void expectRefusedAndUntouched(const UpdateResult &result, const Call &failed, bool guardFailed, const QString &root,
+                                   const QMap<QString, QByteArray> &before) const
+    {
+        EXPECT_FALSE(result.succeeded);
         if (guardFailed) {
-            EXPECT_EQ(box.lastText(), kChangedOnDisk);
-        } else if (!box.shown().isEmpty()) {
-            EXPECT_EQ(box.shown()[0].icon, platform::MessageIcon::Error);
-            EXPECT_TRUE(box.lastText().startsWith(kNotUpdated)) << box.lastText().toStdString();
-            EXPECT_TRUE(box.lastText().contains(failed.path)) << box.lastText().toStdString();
+            EXPECT_EQ(result.step, UpdateStep::DatabaseChanged);
+            EXPECT_EQ(result.message.kind, MessageKind::Information);
+            EXPECT_EQ(result.message.text, kChangedOnDisk);
+        } else {
+            EXPECT_EQ(result.step, stepOf(failed)) << static_cast<int>(result.step);
+            EXPECT_EQ(result.message.kind, MessageKind::Error);
+            EXPECT_TRUE(result.message.text.startsWith(kNotUpdated)) << result.message.text.toStdString();
+            EXPECT_TRUE(result.message.text.contains(failed.path)) << result.message.text.toStdString();
+            EXPECT_EQ(result.file, failed.path);
         }
         EXPECT_EQ(differences(filesBelow(root), before), QStringList());
         EXPECT_EQ(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -221,7 +241,7 @@ protected:
 
     QList<qint32> removal() const { return {m_last, 0, 3, 4, 3}; }  // unordered, 3 twice, 3-4 adjacent
 
-    bool add(clsITunesDB &db)
+    UpdateResult add(clsITunesDB &db)
     {
         for (const char *name : {"small", "big"}) {
             clsSong song;
@@ -230,7 +250,7 @@ protected:
             song.filename = m_pc + QStringLiteral("/%1.mp3").arg(QLatin1String(name));
             song.filesize = float(QFileInfo(song.filename).size());
             song.length = 3;
-            db.addSongToWriteList(song);
+            EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(song)));
         }
         return db.writeChangesToFile();
     }
@@ -283,6 +303,7 @@ protected:
         return ids;
     }
 
+    platform::ScriptedMessageBox m_box;  // only to see that no box is ever shown
     QTemporaryDir m_work;
     QByteArray m_savedTmp;
     QString m_tmp;
@@ -301,11 +322,9 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
     std::optional<Call> failed;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString root = freshIPodWithoutSongFolders();
-        platform::ScriptedMessageBox box;
         clsITunesDB db(root);
         db.parseDBFile();
-        ASSERT_TRUE(withFault(-1, clean, failed, [&] { return add(db); })) << box.lastText().toStdString();
-        EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+        ASSERT_TRUE(updatecheck::succeededQuietly(withFault(-1, clean, failed, [&] { return add(db); })));
         if (std::count_if(clean.begin(), clean.end(), [](const Call &call) { return call.op == FileOp::MakeDir; }) == 2)
             break;
     }
@@ -324,12 +343,11 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
         for (int attempt = 0; attempt < 5 && !matched; ++attempt) {
             const QString root = freshIPodWithoutSongFolders();
             const QMap<QString, QByteArray> before = filesBelow(root);
-            platform::ScriptedMessageBox box;
             clsITunesDB db(root);
             db.parseDBFile();
             const qint32 n = db.nextSongID();
 
-            bool written = false;
+            UpdateResult written;
             QList<Call> calls;
             EXPECT_NO_THROW(written = withFault(k, calls, failed, [&] { return add(db); }));
             if (!failed || failed->op != clean[k].op)
@@ -341,26 +359,22 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
             if (failed->op == FileOp::Remove && failed->path.endsWith(QLatin1String(".tarvex-old"))) {
                 // The new database is in place and only the old backup's side file could not go: the
                 // update stands, and the next one replaces the side file.
-                EXPECT_TRUE(written);
-                EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+                EXPECT_TRUE(updatecheck::succeededQuietly(written));
                 EXPECT_EQ(leftovers(root), QStringList{kAside});
                 EXPECT_EQ(testutil::readFile(root + QLatin1Char('/') + kAside), before.value(kBackup));
                 clsITunesDB next(root);
                 next.parseDBFile();
                 const QByteArray beforeNext = testutil::readFile(root + QLatin1Char('/') + kDatabase);
-                EXPECT_TRUE(add(next)) << box.lastText().toStdString();
+                EXPECT_TRUE(updatecheck::succeededQuietly(add(next)));
                 expectUpdated(root, oldIDs + QList<qint32>{n, n + 1, n + 2, n + 3}, beforeNext);
                 continue;
             }
 
-            EXPECT_FALSE(written);
             // Everything as it was, file for file (new empty folders aside): no copied song, no temporary.
-            expectRefusedAndUntouched(box, *failed, failed->path == db.databasePath() && k < 2, root, before);
+            expectRefusedAndUntouched(written, *failed, failed->path == db.databasePath() && k < 2, root, before);
 
             // The same object takes the next addition without a read in between; IDs are not given twice.
-            box.clear();
-            EXPECT_TRUE(add(db)) << box.lastText().toStdString();
-            EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+            EXPECT_TRUE(updatecheck::succeededQuietly(add(db)));
             expectUpdated(root, oldIDs + QList<qint32>{n + 2, n + 3}, before.value(kDatabase));
             clsITunesDB reread(root);
             reread.parseDBFile();
@@ -382,7 +396,6 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
     QList<qint32> expectedIDs;
     {
         const QString root = freshIPod();
-        platform::ScriptedMessageBox box;
         clsITunesDB db(root);
         db.parseDBFile();
         QList<qint32> selection = removal();
@@ -391,8 +404,7 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
             if (!removed.contains(i))
                 expectedIDs.append(db.getSong(i).ID);
         }
-        ASSERT_TRUE(withFault(-1, clean, failed, [&] { return db.removeSongsFromIPod(selection); }));
-        EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+        ASSERT_TRUE(updatecheck::succeededQuietly(withFault(-1, clean, failed, [&] { return db.removeSongsFromIPod(selection); })));
     }
     // The new database is in place once the staged file is renamed over it; the read that follows
     // begins with the next opening of the database.
@@ -412,12 +424,11 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
     for (int k = 0; k < int(clean.size()); ++k) {
         const QString root = freshIPod();
         const QMap<QString, QByteArray> before = filesBelow(root);
-        platform::ScriptedMessageBox box;
         clsITunesDB db(root);
         db.parseDBFile();
         QList<qint32> selection = removal();
 
-        std::optional<bool> result;
+        std::optional<UpdateResult> result;
         std::optional<QString> thrown;
         QList<Call> calls;
         try {
@@ -435,11 +446,9 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
 
         if (k <= swapped) {
             // Before the swap: nothing changed, one message, and the same object removes the songs next.
-            EXPECT_EQ(result, std::optional<bool>(false));
-            expectRefusedAndUntouched(box, *failed, k < 2, root, before);
-            box.clear();
-            EXPECT_TRUE(db.removeSongsFromIPod(selection)) << box.lastText().toStdString();
-            EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+            ASSERT_TRUE(result);
+            expectRefusedAndUntouched(*result, *failed, k < 2, root, before);
+            EXPECT_TRUE(updatecheck::succeededQuietly(db.removeSongsFromIPod(selection)));
             expectUpdated(root, expectedIDs, before.value(kDatabase));
             continue;
         }
@@ -448,35 +457,35 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
         QStringList left;
         if (failed->op == FileOp::Remove && failed->path.endsWith(QLatin1String(".tarvex-old"))) {
             // Only the old backup's side file stays, to be replaced by the next update.
-            EXPECT_EQ(result, std::optional<bool>(true));
-            EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(updatecheck::succeededQuietly(*result));
             left = QStringList{kAside};
         } else if (k < reread) {
-            // Tidying up (deleting the song files, following the On-The-Go list) is reported.
-            EXPECT_EQ(result, std::optional<bool>(true));
-            EXPECT_EQ(box.shown().size(), 1) << box.lastText().toStdString();
-            if (!box.shown().isEmpty()) {
-                EXPECT_EQ(box.shown()[0].icon, platform::MessageIcon::Error);
-            }
-            EXPECT_TRUE(box.lastText().startsWith(kNotTidied)) << box.lastText().toStdString();
-            EXPECT_TRUE(box.lastText().contains(failed->path)) << box.lastText().toStdString();
+            // Tidying up (deleting the song files, following the On-The-Go list) is reported as a
+            // notice of the success.
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(result->succeeded);
+            EXPECT_EQ(result->step, UpdateStep::TidyUp);
+            EXPECT_EQ(result->message.kind, MessageKind::Error);
+            EXPECT_TRUE(result->message.text.startsWith(kNotTidied)) << result->message.text.toStdString();
+            EXPECT_TRUE(result->message.text.contains(failed->path)) << result->message.text.toStdString();
+            EXPECT_EQ(result->file, failed->path);
             if (failed->op == FileOp::Remove) {
                 EXPECT_TRUE(QFileInfo::exists(failed->path));
             }
         } else {
             // The read that follows the update fails: the program ends as after a failed start-up read.
             EXPECT_TRUE(thrown) << "no failure reported";
-            EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+            EXPECT_FALSE(result);
         }
         expectUpdated(root, expectedIDs, before.value(kDatabase), left);
 
         // The next removal works.
-        box.clear();
         clsITunesDB next(root);
         next.parseDBFile();
         const QByteArray beforeNext = testutil::readFile(root + QLatin1Char('/') + kDatabase);
         QList<qint32> first{0};
-        EXPECT_TRUE(next.removeSongsFromIPod(first)) << box.lastText().toStdString();
+        EXPECT_TRUE(updatecheck::succeededQuietly(next.removeSongsFromIPod(first)));
         expectUpdated(root, expectedIDs.mid(1), beforeNext);
     }
     std::set<QString> opsSeen;

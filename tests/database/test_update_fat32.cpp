@@ -3,11 +3,11 @@
 #include "database/clsITunesDB.h"
 #include "platform/drives.h"
 #include "platform/ipodpath.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tests/support/updatecheck.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -63,7 +63,6 @@ TEST(UpdateOnFat32, anAdditionAndARemovalEndToEnd)
         testutil::writeFile(folder + QLatin1Char('/') + parts[3].toUpper(), QByteArray("audio of ") + parts[3].toUtf8());
     }
 
-    platform::ScriptedMessageBox box;
     clsITunesDB db(root);
     db.parseDBFile();
     ASSERT_TRUE(db.isUpdateAllowed()) << db.updateDisallowedReason().toStdString();
@@ -87,11 +86,10 @@ TEST(UpdateOnFat32, anAdditionAndARemovalEndToEnd)
         testutil::writeFile(song.filename, QByteArray(4000 + 70000 * i, char('0' + i)));
         song.filesize = float(QFileInfo(song.filename).size());
         song.length = 30;
-        db.addSongToWriteList(song);
+        EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(song)));
     }
     const QByteArray beforeAdd = testutil::readFile(db.databasePath());
-    ASSERT_TRUE(db.writeChangesToFile()) << box.lastText().toStdString();
-    EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+    ASSERT_TRUE(updatecheck::succeededQuietly(db.writeChangesToFile()));
     db.parseDBFile();
     EXPECT_EQ(idsOf(db), (original + QList<qint32>{n, n + 1}));
     EXPECT_EQ(dbcheck::layoutProblems(testutil::readFile(db.databasePath())), QStringList());
@@ -108,8 +106,7 @@ TEST(UpdateOnFat32, anAdditionAndARemovalEndToEnd)
                                    *platform::resolveIPodPath(root, db.getSong(26).filename)};
     const QByteArray beforeRemove = testutil::readFile(db.databasePath());
     QList<qint32> selection{26, 12, 0};
-    ASSERT_TRUE(db.removeSongsFromIPod(selection)) << box.lastText().toStdString();
-    EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+    ASSERT_TRUE(updatecheck::succeededQuietly(db.removeSongsFromIPod(selection)));
     QList<qint32> expected = original.mid(1, 11) + original.mid(13) + QList<qint32>{n};
     EXPECT_EQ(idsOf(db), expected);
     EXPECT_EQ(dbcheck::layoutProblems(testutil::readFile(db.databasePath())), QStringList());

@@ -74,7 +74,12 @@ struct Attack {
         db->parseDBFile();
         QObject::connect(db.get(), &clsITunesDB::songDeleted, [this](const QString &line) { lines.append(line); });
     }
-    bool remove(QList<qint32> indices) { return db->removeSongsFromIPod(indices); }
+    UpdateResult last;  // of the last update
+    bool remove(QList<qint32> indices)
+    {
+        last = db->removeSongsFromIPod(indices);
+        return last.succeeded;
+    }
     bool add(const QString &title)
     {
         const QString source = outside.path() + QStringLiteral("/source-%1.mp3").arg(title);
@@ -83,8 +88,11 @@ struct Attack {
         song.Title = title;
         song.filename = source;
         song.filesize = double(QFileInfo(source).size());
-        db->addSongToWriteList(song);
-        return db->writeChangesToFile();
+        last = db->addSongToWriteList(song);
+        if (!last.succeeded)
+            return false;
+        last = db->writeChangesToFile();
+        return last.succeeded;
     }
     QString path(const QString &relative) const { return ipod.root() + QLatin1Char('/') + relative; }
     // The database reads, its layout is sound, libgpod agrees, and no staging file stayed.
@@ -196,8 +204,8 @@ TEST(UpdateSafety, linkedSongFoldersAndFilesLeadNowhereOffTheIPod)
         a.read();
         const QByteArray database = a.ipod.readDatabase();
         EXPECT_FALSE(a.add(QStringLiteral("Escapee")));
-        EXPECT_EQ(a.box.shown().size(), 1);
-        EXPECT_TRUE(a.box.lastText().contains(QLatin1String("does not lie in the iPod's music folder"))) << a.box.lastText().toStdString();
+        EXPECT_TRUE(a.last.message.text.contains(QLatin1String("does not lie in the iPod's music folder")))
+            << a.last.message.text.toStdString();
         EXPECT_EQ(a.ipod.readDatabase(), database);
         EXPECT_EQ(filesAway(), before);
     }
@@ -330,7 +338,7 @@ TEST(UpdateSafety, aChangeOfEqualLengthBetweenReadAndWriteIsSeen)
             a.ipod.writeDatabase(bytes);
             const QStringList filesBefore = QDir(a.path(QStringLiteral("iPod_Control/Music/F02"))).entryList(QDir::Files);
             EXPECT_FALSE(adding ? a.add(QStringLiteral("Late")) : a.remove({1}));
-            EXPECT_EQ(a.box.lastText(), kChangedOnDisk);
+            EXPECT_EQ(a.last.message.text, kChangedOnDisk);
             EXPECT_EQ(a.ipod.readDatabase(), bytes);
             EXPECT_EQ(testutil::readFile(a.path(QStringLiteral("iPod_Control/iTunes/itunesdb.txBackup"))), "the previous database");
             EXPECT_EQ(QDir(a.path(QStringLiteral("iPod_Control/Music/F02"))).entryList(QDir::Files), filesBefore);
@@ -396,8 +404,9 @@ TEST(UpdateSafety, playCountsFollowTheirSongsAfterARemoval)
     db.parseDBFile();
     const quint32 removedID = db.getSong(3).ID;
     QList<qint32> middle{3};
-    ASSERT_TRUE(db.removeSongsFromIPod(middle));
-    EXPECT_TRUE(box.shown().isEmpty()) << box.lastText().toStdString();
+    const UpdateResult removed = db.removeSongsFromIPod(middle);
+    ASSERT_TRUE(removed.succeeded);
+    EXPECT_TRUE(removed.message.isEmpty()) << removed.message.text.toStdString();
 
     const QByteArray after = testutil::readFile(playCounts);
     EXPECT_EQ(after.size(), 0x60 + 6 * 0x1c);
@@ -414,7 +423,8 @@ TEST(UpdateSafety, playCountsFollowTheirSongsAfterARemoval)
     const QByteArray odd = playCountsFile({{1, 20}, {2, 20}, {3, 20}, {4, 20}, {5, 20}, {6, 20}, {7, 20}, {8, 20}, {9, 20}});
     testutil::writeFile(playCounts, odd);
     QList<qint32> first{0};
-    ASSERT_TRUE(db.removeSongsFromIPod(first));
+    const UpdateResult again = db.removeSongsFromIPod(first);
+    ASSERT_TRUE(again.succeeded);
     EXPECT_EQ(testutil::readFile(playCounts), odd);
-    EXPECT_TRUE(box.lastText().contains(QLatin1String("play counts file"))) << box.lastText().toStdString();
+    EXPECT_TRUE(again.message.text.contains(QLatin1String("play counts file"))) << again.message.text.toStdString();
 }

@@ -3,7 +3,6 @@
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/ipodpath.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/dbbuilder.h"
 #include "tests/support/dbcheck.h"
 #include "tests/support/gpodpeer.h"
@@ -53,7 +52,6 @@ enum class Source { Old12, Old13, Libgpod };
 
 struct Fixture {
     testutil::TempIPod ipod;
-    platform::ScriptedMessageBox box;
     clsITunesDB db{ipod.root()};
 
     explicit Fixture(Source source)
@@ -132,9 +130,11 @@ TEST_P(WriterSources, removesFirstLastAdjacentAndRepeatedSongs)
     const qint32 songsBefore = f.db.nbrIPodSongs;
     const QString firstLine = f.db.getSong(0).Artist + QStringLiteral(" - ") + f.db.getSong(0).Title;
 
-    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    const UpdateResult removed = f.db.removeSongsFromIPod(selection);
+    ASSERT_TRUE(removed.succeeded) << removed.message.text.toStdString();
     EXPECT_EQ(selection, (QList<qint32>{0, 4, 5, 6, last}));
-    EXPECT_TRUE(f.box.shown().isEmpty());
+    EXPECT_TRUE(removed.message.isEmpty()) << removed.message.text.toStdString();
+    EXPECT_EQ(removed.step, UpdateStep::None);
 
     // Five report lines, then the four closing ones.
     ASSERT_EQ(lines.size(), 9);
@@ -184,16 +184,22 @@ TEST_P(WriterSources, addsSongsBehindTheOldOnes)
         song.filesize = 1000 + i;
         song.length = 61 + i;
         song.trackNbr = 3;
-        f.db.addSongToWriteList(song);
+        const UpdateResult queued = f.db.addSongToWriteList(song);
+        EXPECT_TRUE(queued.succeeded && queued.message.isEmpty()) << queued.message.text.toStdString();
     }
     clsSong untitled;
     untitled.filename = QStringLiteral("/nowhere/untitled.mp3");
-    f.db.addSongToWriteList(untitled);
-    ASSERT_EQ(f.box.shown().size(), 1);
-    EXPECT_EQ(f.box.shown()[0].text,
+    const UpdateResult refused = f.db.addSongToWriteList(untitled);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.step, UpdateStep::NoTitle);
+    EXPECT_EQ(refused.message.kind, MessageKind::Warning);
+    EXPECT_EQ(refused.message.text,
               QStringLiteral("No title could be found in the file: /nowhere/untitled.mp3!  This song will not be added to the iPod"));
+    EXPECT_EQ(refused.file, untitled.filename);
 
-    ASSERT_TRUE(f.db.writeChangesToFile());
+    const UpdateResult written = f.db.writeChangesToFile();
+    ASSERT_TRUE(written.succeeded) << written.message.text.toStdString();
+    EXPECT_TRUE(written.message.isEmpty());
     EXPECT_EQ(copied, (QStringList{QStringLiteral("new0.mp3"), QStringLiteral("new1.mp3")}));
     f.db.parseDBFile();
 
@@ -226,7 +232,7 @@ TEST(Writer, podcastsLoseRemovedSongsAndOnTheGoFollows)
     Fixture f(Source::Old13);
     // Songs with IDs 4 and 12 are at slots 3 and 11; the Podcasts playlist holds IDs 3, 4, 9.
     QList<qint32> selection{3, 11};
-    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    ASSERT_TRUE(f.db.removeSongsFromIPod(selection).succeeded);
     const clsPlaylist &podcasts = f.db.getPlaylist(3);
     ASSERT_EQ(podcasts.Title, QStringLiteral("Podcasts"));
     EXPECT_EQ(idsOf(f.db, podcasts.songs), (QList<quint32>{3, 9}));
@@ -242,15 +248,20 @@ TEST(Writer, emptySelectionAndChangedDatabaseTouchNothing)
     Fixture f(Source::Old12);
     const QByteArray before = f.ipod.readDatabase();
     QList<qint32> none;
-    EXPECT_FALSE(f.db.removeSongsFromIPod(none));
-    EXPECT_FALSE(f.db.writeChangesToFile());
+    for (const UpdateResult &nothing : {f.db.removeSongsFromIPod(none), f.db.writeChangesToFile()}) {
+        EXPECT_FALSE(nothing.succeeded);
+        EXPECT_EQ(nothing.step, UpdateStep::NothingToDo);
+        EXPECT_TRUE(nothing.message.isEmpty()) << nothing.message.text.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(f.backupPath()));
 
     f.ipod.writeDatabase(before + QByteArray(1, '\0'));  // someone else wrote the database
     QList<qint32> one{1};
-    EXPECT_FALSE(f.db.removeSongsFromIPod(one));
-    ASSERT_EQ(f.box.shown().size(), 1);
-    EXPECT_EQ(f.box.shown()[0].text,
+    const UpdateResult changed = f.db.removeSongsFromIPod(one);
+    EXPECT_FALSE(changed.succeeded);
+    EXPECT_EQ(changed.step, UpdateStep::DatabaseChanged);
+    EXPECT_EQ(changed.message.kind, MessageKind::Information);
+    EXPECT_EQ(changed.message.text,
               QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod "
                              "programs are closed (especially iTunes) and restart Tarvex."));
     EXPECT_EQ(f.ipod.readDatabase(), before + QByteArray(1, '\0'));
@@ -267,13 +278,12 @@ TEST(Writer, songFileOutsideTheIPodIsNeverDeleted)
     dbbuilder::BuiltSong song = dbbuilder::sampleSong(1);
     song.location = QStringLiteral(":..:..:..:..:..:..:..:..:..:..") + QString(victim).replace(QLatin1Char('/'), QLatin1Char(':'));
     ipod.writeDatabase(dbbuilder::buildDatabase({song, dbbuilder::sampleSong(2)}, {}, dbbuilder::Layout::Old12));
-    platform::ScriptedMessageBox box;
     clsITunesDB db(ipod.root());
     db.parseDBFile();
     QStringList lines;
     QObject::connect(&db, &clsITunesDB::songDeleted, [&lines](const QString &line) { lines.append(line); });
     QList<qint32> selection{0};
-    EXPECT_TRUE(db.removeSongsFromIPod(selection));
+    EXPECT_TRUE(db.removeSongsFromIPod(selection).succeeded);
     EXPECT_EQ(testutil::readFile(victim), QByteArray("precious"));
     EXPECT_TRUE(lines.value(0).endsWith(QStringLiteral("(file not deleted: it lies outside the iPod)")));
     EXPECT_EQ(db.nbrIPodSongs, 1);
@@ -284,7 +294,7 @@ TEST(Writer, swapCutOffBetweenTheRenamesIsFinishedByTheNextRead)
     Fixture f(Source::Old12);
     const QByteArray old = f.ipod.readDatabase();
     QList<qint32> selection{2};
-    ASSERT_TRUE(f.db.removeSongsFromIPod(selection));
+    ASSERT_TRUE(f.db.removeSongsFromIPod(selection).succeeded);
     const QByteArray updated = f.ipod.readDatabase();
 
     // The state a pulled cable leaves between "database -> backup" and "new -> database".
@@ -304,16 +314,20 @@ TEST(Writer, swapCutOffBetweenTheRenamesIsFinishedByTheNextRead)
 TEST(Writer, updateGuardNamesWhyACommandIsRefused)
 {
     Fixture f(Source::Old12);
-    EXPECT_TRUE(passesUpdateGuard(f.db, UpdateCommand::Delete));
-    EXPECT_TRUE(f.box.shown().isEmpty());
+    const UpdateResult passed = checkUpdateGuard(f.db, UpdateCommand::Delete);
+    EXPECT_TRUE(passed.succeeded);
+    EXPECT_TRUE(passed.message.isEmpty());
 
     f.db.isIPodShuffle = true;
-    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::Delete));
-    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::ToIPod));
-    ASSERT_EQ(f.box.shown().size(), 2);
-    EXPECT_EQ(f.box.shown()[0].icon, platform::MessageIcon::Information);
-    EXPECT_EQ(f.box.shown()[0].text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
-    EXPECT_EQ(f.box.shown()[1].text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!"));
+    const UpdateResult deleting = checkUpdateGuard(f.db, UpdateCommand::Delete);
+    const UpdateResult adding = checkUpdateGuard(f.db, UpdateCommand::ToIPod);
+    EXPECT_FALSE(deleting.succeeded);
+    EXPECT_FALSE(adding.succeeded);
+    EXPECT_EQ(deleting.step, UpdateStep::IPodShuffle);
+    EXPECT_EQ(deleting.message.kind, MessageKind::Information);
+    EXPECT_EQ(adding.message.kind, MessageKind::Information);
+    EXPECT_EQ(deleting.message.text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
+    EXPECT_EQ(adding.message.text, QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!"));
 
     // A database that did not read as expected is refused before the Shuffle test.
     dbbuilder::BuildOptions options;
@@ -321,9 +335,9 @@ TEST(Writer, updateGuardNamesWhyACommandIsRefused)
     f.ipod.writeDatabase(dbbuilder::buildDatabase({dbbuilder::sampleSong(1)}, {}, dbbuilder::Layout::Old12, options));
     f.db.parseDBFile();
     f.db.isIPodShuffle = true;
-    f.box.clear();
-    EXPECT_FALSE(passesUpdateGuard(f.db, UpdateCommand::ToIPod));
-    ASSERT_EQ(f.box.shown().size(), 1);
-    EXPECT_EQ(f.box.shown()[0].icon, platform::MessageIcon::Warning);
-    EXPECT_EQ(f.box.shown()[0].text, f.db.getUpdateDisallowedMessage());
+    const UpdateResult disallowed = checkUpdateGuard(f.db, UpdateCommand::ToIPod);
+    EXPECT_FALSE(disallowed.succeeded);
+    EXPECT_EQ(disallowed.step, UpdateStep::UpdatesDisallowed);
+    EXPECT_EQ(disallowed.message.kind, MessageKind::Warning);
+    EXPECT_EQ(disallowed.message.text, f.db.getUpdateDisallowedMessage());
 }

@@ -3,7 +3,6 @@
 
 #include "platform/mounts.h"
 #include "platform/programfolder.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 #include "tests/support/fat32volume.h"
@@ -37,7 +36,6 @@ protected:
     QString programFolder() const { return m_volume.mountPoint() + QStringLiteral("/Tarvex"); }
 
     testutil::Fat32Volume m_volume;
-    platform::ScriptedMessageBox m_messages;
 };
 
 TEST_F(ConfigOnFatTest, SavesOnFatAndOffersTheFileToTheAttributeCall)
@@ -48,8 +46,8 @@ TEST_F(ConfigOnFatTest, SavesOnFatAndOffersTheFileToTheAttributeCall)
     testutil::writeFile(programFolder() + QStringLiteral("/tarvex.cfg"), "%b - %t\r\n/media/music/\r\n");
 
     loadConfig();
-    saveConfig();
-    EXPECT_TRUE(m_messages.shown().isEmpty()) << m_messages.lastText().toStdString();
+    const UserMessage saved = saveConfig();
+    EXPECT_TRUE(saved.isEmpty()) << saved.text.toStdString();
     EXPECT_EQ(QDir(programFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tarvex.ini")});
 
     // The file system is recognised as FAT and asked; fusefat has no attribute call and says so.
@@ -76,12 +74,11 @@ TEST_F(ConfigOnFatTest, AReadOnlyDriveIsReadAndTheSaveReportsTheFailure)
 
     loadConfig();
     EXPECT_EQ(appSettings().playListsView, QStringLiteral("list"));
-    saveConfig();
-    ASSERT_EQ(m_messages.shown().size(), 1);
-    EXPECT_EQ(m_messages.shown().first().icon, platform::MessageIcon::None);
-    EXPECT_TRUE(m_messages.lastText().startsWith(
+    const UserMessage saved = saveConfig();
+    EXPECT_EQ(saved.kind, MessageKind::Plain);
+    EXPECT_TRUE(saved.text.startsWith(
         QStringLiteral("Tarvex was unable to save the config file. The error was '")))
-        << m_messages.lastText().toStdString();
+        << saved.text.toStdString();
     EXPECT_EQ(testutil::readFile(programFolder() + QStringLiteral("/tarvex.ini")), "[General]\r\nplayListsView=list\r\n");
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/fileops.h"
 #include "platform/programfolder.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "shell/modMain.h"
 #include "tests/support/testutil.h"
 
@@ -75,7 +74,6 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    platform::ScriptedMessageBox m_messages;
 };
 
 TEST_F(ConfigTest, WithoutFilesTheDefaultsApplyAndTheFirstSaveWritesTheNineKeys)
@@ -84,8 +82,8 @@ TEST_F(ConfigTest, WithoutFilesTheDefaultsApplyAndTheFirstSaveWritesTheNineKeys)
     loadConfig();
     expectSettings(appSettings(), defaults());
 
-    saveConfig();
-    EXPECT_TRUE(m_messages.shown().isEmpty());
+    const UserMessage saved = saveConfig();
+    EXPECT_TRUE(saved.isEmpty());
     EXPECT_EQ(testutil::readFile(iniPath()),
               "[General]\n"
               "defaultExtractFormat=%a - %t\n"
@@ -112,13 +110,13 @@ TEST_F(ConfigTest, SettingsSurviveASaveAndTheFilenameWidthIsBackToItsDefault)
     changed.shownColumns = {false, true, false, false, false, false, false, false, false, true, true};
     changed.columnWidths = {50, 60, 70, 80, 90, 110, 120, 130, 140, 1000, 250};
     appSettings() = changed;
-    saveConfig();
+    const UserMessage saved = saveConfig();
 
     restart();
     AppSettings expected = changed;
     expected.columnWidths[10] = 100;  // the Filename width is not kept
     expectSettings(appSettings(), expected);
-    EXPECT_TRUE(m_messages.shown().isEmpty());
+    EXPECT_TRUE(saved.isEmpty());
 }
 
 TEST_F(ConfigTest, SelectedColumnsNeedEachCaptionWithItsComma)
@@ -259,9 +257,9 @@ TEST_F(ConfigTest, TheNextSaveReplacesAReadOnlyLegacyFile)
     testutil::writeFile(legacyPath(), "%b - %t\r\n/media/music/\r\n");
     QFile::setPermissions(legacyPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     loadConfig();
-    saveConfig();
+    const UserMessage saved = saveConfig();
 
-    EXPECT_TRUE(m_messages.shown().isEmpty());
+    EXPECT_TRUE(saved.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(legacyPath()));
     const QByteArray ini = testutil::readFile(iniPath());
     EXPECT_TRUE(ini.contains("\ndefaultExtractFormat=%l - %t\n"));
@@ -281,8 +279,8 @@ TEST_F(ConfigTest, FromANetworkShareSettingsAreReadButNothingIsWritten)
     loadConfig();
     EXPECT_EQ(appSettings().defaultExtractFormat, QStringLiteral("%l - %t"));
 
-    saveConfig();
-    EXPECT_TRUE(m_messages.shown().isEmpty());
+    const UserMessage saved = saveConfig();
+    EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(legacyPath()));
     EXPECT_FALSE(QFileInfo::exists(iniPath()));
 }
@@ -294,15 +292,12 @@ TEST_F(ConfigTest, AFailedSaveShowsThePlainMessage)
     testutil::writeFile(notAFolder, "x");
     platform::setProgramFolder(notAFolder);
     loadConfig();
-    saveConfig();
+    const UserMessage saved = saveConfig();
 
-    ASSERT_EQ(m_messages.shown().size(), 1);
-    const platform::ScriptedMessageBox::Shown &box = m_messages.shown().first();
-    EXPECT_EQ(box.icon, platform::MessageIcon::None);
-    EXPECT_EQ(box.buttons, platform::MessageButtons::Ok);
-    EXPECT_TRUE(box.text.startsWith(kSaveFailurePrefix)) << box.text.toStdString();
-    EXPECT_TRUE(box.text.endsWith(QLatin1Char('\''))) << box.text.toStdString();
-    EXPECT_GT(box.text.size(), kSaveFailurePrefix.size() + 1);  // a description between the quotes
+    EXPECT_EQ(saved.kind, MessageKind::Plain);
+    EXPECT_TRUE(saved.text.startsWith(kSaveFailurePrefix)) << saved.text.toStdString();
+    EXPECT_TRUE(saved.text.endsWith(QLatin1Char('\''))) << saved.text.toStdString();
+    EXPECT_GT(saved.text.size(), kSaveFailurePrefix.size() + 1);  // a description between the quotes
 }
 
 TEST_F(ConfigTest, AFailureMidwayKeepsTheKeysWrittenBeforeIt)
@@ -312,10 +307,10 @@ TEST_F(ConfigTest, AFailureMidwayKeepsTheKeysWrittenBeforeIt)
     platform::setFaultHook([&writes](platform::FileOp op, const QString &) {
         return op == platform::FileOp::Write && ++writes == 6;  // allowRemoteAccess
     });
-    saveConfig();
+    const UserMessage saved = saveConfig();
 
-    ASSERT_EQ(m_messages.shown().size(), 1);
-    EXPECT_TRUE(m_messages.lastText().startsWith(kSaveFailurePrefix));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.text.startsWith(kSaveFailurePrefix));
     const QByteArray ini = testutil::readFile(iniPath());
     EXPECT_TRUE(ini.contains("playListsView=icon\n"));
     EXPECT_FALSE(ini.contains("allowRemoteAccess"));
@@ -326,10 +321,10 @@ TEST_F(ConfigTest, ALegacyFileThatCannotBeDeletedStopsTheSave)
     testutil::writeFile(legacyPath(), "%a\r\n/x/\r\n");
     loadConfig();
     platform::setFaultHook([](platform::FileOp op, const QString &) { return op == platform::FileOp::Remove; });
-    saveConfig();
+    const UserMessage saved = saveConfig();
 
-    ASSERT_EQ(m_messages.shown().size(), 1);
-    EXPECT_TRUE(m_messages.lastText().startsWith(kSaveFailurePrefix));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_TRUE(saved.text.startsWith(kSaveFailurePrefix));
     EXPECT_TRUE(QFileInfo::exists(legacyPath()));
     EXPECT_FALSE(QFileInfo::exists(iniPath()));
 }

@@ -1,8 +1,7 @@
 // The start-up failure branches, given a drive list made up by the test: which messages the user
-// sees and which drives are opened in the file manager.
+// is told, in which order, and which drives are opened in the file manager.
 #include "platform/runtimefailure.h"
 #include "platform/testing/recordingdesktop.h"
-#include "platform/testing/scriptedmessagebox.h"
 #include "shell/productinfo.h"
 #include "shell/startup.h"
 
@@ -13,7 +12,6 @@
 
 using platform::DriveInfo;
 using platform::DriveType;
-using platform::MessageIcon;
 using platform::RuntimeFailure;
 
 namespace {
@@ -51,9 +49,25 @@ protected:
         return info;
     }
 
+    // Records each message told, with the number of drives opened by then.
+    MessageSink tell()
+    {
+        return [this](const UserMessage &message) {
+            m_told.append(message);
+            m_openedBefore.append(m_desktop.opened().size());
+        };
+    }
+    void clear()
+    {
+        m_told.clear();
+        m_openedBefore.clear();
+        m_desktop.clear();
+    }
+
     QTemporaryDir m_dir;
-    platform::ScriptedMessageBox m_box;
     platform::RecordingDesktop m_desktop;
+    QList<UserMessage> m_told;
+    QList<qsizetype> m_openedBefore;
 };
 
 TEST_F(StartupFailure, pathNotFoundSearchesTheDrives)
@@ -85,17 +99,17 @@ TEST_F(StartupFailure, pathNotFoundSearchesTheDrives)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m_box.clear();
-        m_desktop.clear();
-        handleStartupFailure(kPathNotFound, c.drives);
+        clear();
+        handleStartupFailure(kPathNotFound, c.drives, tell());
 
         EXPECT_EQ(m_desktop.opened(), c.opened);
-        ASSERT_EQ(m_box.shown().size(), c.noDriveMessage ? 2 : 1);
-        EXPECT_EQ(m_box.shown()[0].icon, MessageIcon::Information);
-        EXPECT_EQ(m_box.shown()[0].text, kNotOnIPod);
+        ASSERT_EQ(m_told.size(), c.noDriveMessage ? 2 : 1);
+        EXPECT_EQ(m_told[0].kind, MessageKind::Information);
+        EXPECT_EQ(m_told[0].text, kNotOnIPod);
+        EXPECT_EQ(m_openedBefore[0], 0);  // told before the search begins
         if (c.noDriveMessage) {
-            EXPECT_EQ(m_box.shown()[1].icon, MessageIcon::Error);
-            EXPECT_EQ(m_box.shown()[1].text, kNoDrive);
+            EXPECT_EQ(m_told[1].kind, MessageKind::Error);
+            EXPECT_EQ(m_told[1].text, kNoDrive);
         }
     }
 }
@@ -106,11 +120,10 @@ TEST_F(StartupFailure, missingControlLibraryShowsNothing)
     for (const char *description : {"Component 'MSCOMCTL.OCX' or one of its dependencies not correctly registered",
                                     "cannot load comdlg32.ocx"}) {
         SCOPED_TRACE(description);
-        m_box.clear();
-        m_desktop.clear();
+        clear();
         handleStartupFailure(RuntimeFailure(platform::ErrorNumber::PathNotFound, QString::fromUtf8(description)),
-                             {drive("ipodA")});
-        EXPECT_TRUE(m_box.shown().isEmpty());
+                             {drive("ipodA")}, tell());
+        EXPECT_TRUE(m_told.isEmpty());
         EXPECT_TRUE(m_desktop.opened().isEmpty());
     }
 }
@@ -119,12 +132,12 @@ TEST_F(StartupFailure, otherFailuresShowTheGeneralMessage)
 {
     const RuntimeFailure damaged(platform::ErrorNumber::InvalidFileFormat,
                                  QStringLiteral("The iPod database is damaged at byte 292: expected a mhit entry."));
-    handleStartupFailure(damaged, {drive("ipodA")});
+    handleStartupFailure(damaged, {drive("ipodA")}, tell());
 
     EXPECT_TRUE(m_desktop.opened().isEmpty());
-    ASSERT_EQ(m_box.shown().size(), 1);
-    EXPECT_EQ(m_box.shown()[0].icon, MessageIcon::Error);
-    EXPECT_EQ(m_box.shown()[0].text,
+    ASSERT_EQ(m_told.size(), 1);
+    EXPECT_EQ(m_told[0].kind, MessageKind::Error);
+    EXPECT_EQ(m_told[0].text,
               QStringLiteral("Warning: Tarvex encountered an error while loading!\r\n\r\nPlease see the FAQ on the "
                              "Tarvex website (")
                   + QString(productinfo::kWebsite)

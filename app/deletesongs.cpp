@@ -1,0 +1,62 @@
+#include "app/deletesongs.h"
+
+#include "browser/presentresult.h"
+#include "database/clsITunesDB.h"
+#include "platform/drives.h"
+#include "platform/messagebox.h"
+#include "platform/mounts.h"
+#include "platform/runtimefailure.h"
+#include "shell/startup.h"
+#include "topc/frmProgress.h"
+
+#include <QScopeGuard>
+
+using platform::MessageIcon;
+
+namespace {
+
+// The database could not be read again: told as a failed start-up read.
+void reportFailedReread(const platform::RuntimeFailure &failure)
+{
+    QList<platform::DriveInfo> drives;
+    if (failure.number() == platform::ErrorNumber::PathNotFound)
+        drives = platform::listDrives(platform::readMountTable());
+    handleStartupFailure(failure, drives, presentMessage);
+}
+
+}  // namespace
+
+bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
+{
+    // Nothing selected: there is nothing to ask about, and the database stays untouched.
+    if (songs.isEmpty())
+        return true;
+    const qsizetype n = songs.size();
+    if (platform::showMessage(MessageIcon::Question,
+                              QStringLiteral("Are you sure you want to delete the %1 selected songs?").arg(n),
+                              platform::MessageButtons::YesNo)
+        != platform::MessageAnswer::Yes)
+        return true;
+
+    IProgress &progress = progressWindow();
+    // Each song cut out of the database is a line in the progress window, for this run only.
+    const QMetaObject::Connection steps =
+        QObject::connect(&db, &clsITunesDB::songDeleted, &progressWindow(), &ProgressWindowRelay::Increment);
+    const auto endSteps = qScopeGuard([&steps] { QObject::disconnect(steps); });
+    progress.SetupVars(static_cast<qint32>(n + 4), QStringLiteral("Delete songs from iPod"));
+    progress.AddNewSection(QStringLiteral("Deleting selected songs from iPod..."));
+    UpdateResult result;
+    try {
+        result = db.removeSongsFromIPod(songs);
+    } catch (const platform::RuntimeFailure &failure) {
+        frmProgress::instance()->close();
+        reportFailedReread(failure);
+        return false;
+    }
+    if (result.succeeded)
+        progress.EndTransaction(0, 0, false);
+    else
+        frmProgress::instance()->close();
+    presentUpdateResult(result);
+    return true;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QList>
+
+class clsITunesDB;
+
+// The Delete command behind the update guard: asks before deleting the `songs` (song indices)
+// from the iPod, then removes their records and files, reporting each step in the progress window.
+// False when the program must end: the database could not be read again after the swap (the user
+// has been told why, as after a failed start-up read).
+bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class frmMain;
+
+// Carries out the main window's commands: connects each to the subsystem that does its work and
+// makes it available in the window. A command whose subsystem is not connected here stays
+// unavailable (its controls disabled).
+class MainController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit MainController(frmMain &window, QObject *parent = nullptr);
+
+signals:
+    // A failure that ends the program (the database could not be read again after an update).
+    void programMustEnd(int exitCode);
+
+private:
+    void deleteSongs(const QList<qint32> &songs);
+
+    frmMain &m_window;
+};
