@@ -136,8 +136,8 @@ private:
     // Forgets the songs queued in memory (their table slots and master playlist entries).
     void dropQueuedSongs();
     // A file name in song folder `folder` that no file holds and no queued song takes: the song's
-    // ID with ".mp3" where that is free.
-    QString freeSongFileName(const QString &folder, quint32 songID) const;
+    // ID with ".mp3" where that is free. `path` receives its real path.
+    QString freeSongFileName(const QString &folder, quint32 songID, QString *path) const;
 
     // The real path of an iPod path below this iPod's root; throws RuntimeFailure for one that
     // would leave it.

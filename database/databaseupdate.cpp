@@ -119,7 +119,8 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kMusicFolders;
     const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
     const quint32 songID = takeNextSongID();
-    const QString fileName = freeSongFileName(folder, songID);
+    QString iPodFile;
+    const QString fileName = freeSongFileName(folder, songID, &iPodFile);
     strings += buildStringRecord(QStringLiteral(":ipod_control:Music:") + folder + QLatin1Char(':') + fileName, 1, 2);
     strings += buildStringRecord(QStringLiteral("MPEG audio file"), 1, 6);
     stringCount += 2;
@@ -127,7 +128,7 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     m_newSongRecords += buildSongHeader(stringCount, strings.size(), songID, sizeBytes, song.length, song.trackNbr,
                                         song.bitrate);
     m_newSongRecords += strings;
-    m_importFiles.append({song.filename, pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + fileName)});
+    m_importFiles.append({song.filename, iPodFile});
 
     // The new song's place in memory: the rebuilt master playlist lists it by this slot.
     clsSong placeholder;
@@ -140,18 +141,18 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     return UpdateResult::success();
 }
 
-QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID) const
+QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID, QString *path) const
 {
     // Another writer may have renumbered the songs (libgpod does on every write), so the ID-based
     // name can belong to an existing song's file: then the next free one.
     const QString base = QString::number(songID);
     for (int attempt = 0;; ++attempt) {
         const QString name = attempt == 0 ? base + QStringLiteral(".mp3") : QStringLiteral("%1_%2.mp3").arg(base).arg(attempt);
-        const QString path = pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + name);
-        const bool queued = std::any_of(m_importFiles.begin(), m_importFiles.end(), [&path](const clsImportFile &file) {
-            return file.iPodFile.compare(path, Qt::CaseInsensitive) == 0;
+        *path = pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + name);
+        const bool queued = std::any_of(m_importFiles.begin(), m_importFiles.end(), [path](const clsImportFile &file) {
+            return file.iPodFile.compare(*path, Qt::CaseInsensitive) == 0;
         });
-        if (!queued && !QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        if (!queued && !QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink())
             return name;
     }
 }

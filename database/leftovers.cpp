@@ -17,6 +17,7 @@
 namespace {
 
 const QString kCopyPrefix = QStringLiteral(".tarvex-copy-");
+const QByteArray kJournalMark = "tarvex update journal";
 const QString kStagedSuffix = QStringLiteral(".tarvex-new");
 const QString kAsideSuffix = QStringLiteral(".tarvex-old");
 
@@ -94,7 +95,7 @@ void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
 {
     const QList<QByteArray> lines = journal.split('\n');
     QStringList paths;
-    for (const QByteArray &line : lines) {
+    for (const QByteArray &line : lines.mid(1)) {
         if (!line.trimmed().isEmpty())
             paths.append(QString::fromUtf8(line));
     }
@@ -112,7 +113,9 @@ void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
 
 QByteArray songFileJournal(const QStringList &ipodPaths)
 {
-    QByteArray journal;
+    // The first line marks the journal as one, even without files: whoever finds it knows that an
+    // update was killed after it began to touch the iPod.
+    QByteArray journal = kJournalMark + '\n';
     for (const QString &path : ipodPaths)
         journal += path.toUtf8() + '\n';
     return journal;
@@ -122,8 +125,12 @@ void removeLeftovers(clsITunesDB &db, const QByteArray &journal)
 {
     try {
         cleanITunesFolder(QFileInfo(db.databasePath()).absolutePath(), db.backupPath());
-        cleanSongFolders(db.musicFolderPath());
-        removeJournaledFiles(db, journal);
+        // Song folders hold thousands of files: they are looked through only when the update
+        // before was killed while it touched them.
+        if (journal.startsWith(kJournalMark)) {
+            cleanSongFolders(db.musicFolderPath());
+            removeJournaledFiles(db, journal);
+        }
     } catch (const platform::RuntimeFailure &) {
     }
     DatabaseTransaction::removeAbandonedTemporaryFiles();

@@ -13,9 +13,9 @@ class clsITunesDB;
 // the next update tries again.
 void removeLeftovers(clsITunesDB &db, const QByteArray &journal);
 
-// The journal an update keeps in its lock file: the song files it is about to create or delete,
-// as iPod paths. Of those a killed update left, removeLeftovers deletes each one that no song of
-// the database names.
+// The journal an update keeps in its lock file, written before it touches the iPod: the song files
+// it is about to create or delete, as iPod paths. Finding one, removeLeftovers also looks through
+// the song folders, and deletes each journaled file that no song of the database names.
 QByteArray songFileJournal(const QStringList &ipodPaths);
 
 // Song folders an update writes: F00 to F18.

@@ -30,6 +30,7 @@ UpdateSession::Outcome UpdateSession::begin()
     m_running = true;
     m_db.m_updating = true;
     removeLeftovers(m_db, m_lock.leftByKilledHolder());
+    m_lock.clearFoundJournal();
     return Outcome::Ready;
 }
 

@@ -96,14 +96,24 @@ void FileLock::record(const QByteArray &journal)
         || ::pwrite(m_fd, journal.constData(), static_cast<size_t>(journal.size()), 0) != static_cast<ssize_t>(journal.size())
         || ::fsync(m_fd) != 0)
         throw failureFromErrno(errno, QStringLiteral("cannot write"), m_path);
+    m_recorded = true;
+}
+
+void FileLock::clearFoundJournal()
+{
+    if (m_fd >= 0 && !m_found.isEmpty() && ::ftruncate(m_fd, 0) == 0)
+        m_found.clear();
 }
 
 void FileLock::release()
 {
     if (m_fd < 0)
         return;
-    // Removed while still held, so that whoever opens the path next gets a fresh file.
-    ::unlink(QFile::encodeName(m_path).constData());
+    // Removed while still held, so that whoever opens the path next gets a fresh file; kept when it
+    // holds a killed holder's journal that nobody dealt with yet.
+    if (m_found.isEmpty() || m_recorded)
+        ::unlink(QFile::encodeName(m_path).constData());
+    m_recorded = false;
     ::close(m_fd);
     m_fd = -1;
 }

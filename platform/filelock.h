@@ -28,6 +28,9 @@ public:
     QByteArray leftByKilledHolder() const { return m_found; }
     // Replaces the journal and flushes it. Throws RuntimeFailure.
     void record(const QByteArray &journal);
+    // Empties the journal found, once whatever it told of has been dealt with. Until then a
+    // release leaves the file (and the journal) for the next holder.
+    void clearFoundJournal();
     static constexpr qint64 kMostJournal = 4 << 20;
     QString errorString() const { return m_error; }
     void release();
@@ -40,6 +43,7 @@ private:
     QString m_path;
     QString m_error;
     QByteArray m_found;
+    bool m_recorded = false;
 };
 
 // How long an update waits for another one to finish before it gives up; tests shorten it.

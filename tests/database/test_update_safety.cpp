@@ -428,3 +428,34 @@ TEST(UpdateSafety, playCountsFollowTheirSongsAfterARemoval)
     EXPECT_EQ(testutil::readFile(playCounts), odd);
     EXPECT_TRUE(again.message.text.contains(QLatin1String("play counts file"))) << again.message.text.toStdString();
 }
+
+TEST(UpdateSafety, aStagedDatabaseTakesItsPlaceOnlyWhenItIsComplete)
+{
+    const QByteArray older = dbbuilder::buildDatabase(sixSongs().mid(0, 3), {}, dbbuilder::Layout::Modern);
+    const QByteArray newer = dbbuilder::buildDatabase(sixSongs(), {}, dbbuilder::Layout::Modern);
+    const struct {
+        const char *name;
+        bool databaseThere;
+        QByteArray staged;
+        qint32 songsRead;
+    } cases[] = {
+        {"killed before the swap: the database stands", true, newer, 3},
+        {"cut between the renames: the new one goes in", false, newer, 6},
+        {"cut between the renames, staged file damaged: the backup comes back", false, newer.left(newer.size() - 100), 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempIPod ipod;
+        const QString backup = ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup");
+        if (c.databaseThere)
+            ipod.writeDatabase(older);
+        else
+            testutil::writeFile(backup, older);
+        testutil::writeFile(ipod.databasePath() + QStringLiteral(".tarvex-new"), c.staged);
+        clsITunesDB db(ipod.root());
+        ASSERT_NO_THROW(db.parseDBFile());
+        EXPECT_EQ(db.nbrIPodSongs, c.songsRead);
+        EXPECT_FALSE(QFile::exists(ipod.databasePath() + QStringLiteral(".tarvex-new")));
+        EXPECT_EQ(leftoversBelow(ipod.root()), QStringList());
+    }
+}
