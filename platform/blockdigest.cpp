@@ -36,7 +36,7 @@ void BlockDigest::feed(qint64 offset, const char *bytes, qint64 size)
 quint64 BlockDigest::finish(const std::function<void(qint64, qint64, char *)> &readBlock)
 {
     if (m_remaining > 0) {
-        // Runs of missing blocks are read together.
+        // Runs of missing blocks are read together, 1 MB at most, so the buffer stays small.
         std::vector<char> buffer;
         for (size_t slot = 0; slot < m_done.size();) {
             if (m_done[slot]) {
@@ -44,7 +44,7 @@ quint64 BlockDigest::finish(const std::function<void(qint64, qint64, char *)> &r
                 continue;
             }
             size_t last = slot;
-            while (last + 1 < m_done.size() && !m_done[last + 1] && last + 1 - slot < 64)
+            while (last + 1 < m_done.size() && !m_done[last + 1] && last + 1 - slot < 16)
                 ++last;
             const qint64 start = static_cast<qint64>(slot) * kBlockSize;
             const qint64 end = std::min(static_cast<qint64>(last + 1) * kBlockSize, m_length);
