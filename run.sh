@@ -8,7 +8,9 @@ install_packages
 
 build=build
 cmake -S . -B "$build" -G Ninja
-cmake --build "$build"
+# Only what this script starts: the window program, the command line and the demo tool. The tests,
+# benchmarks and fuzz seeds are built by ./test.sh.
+cmake --build "$build" --target tarvex tarvex-cli make_demo_ipod
 
 demo="$build/demo-ipod"
 if [ ! -e "$demo/iPod_Control/iTunes/iTunesDB" ]; then

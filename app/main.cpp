@@ -3,8 +3,10 @@
 #include "app/maincontroller.h"
 #include "browser/frmMain.h"
 #include "platform/desktop.h"
+#include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/qt/qtdesktop.h"
+#include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "shell/LogoScreen.h"
 #include "shell/programend.h"
@@ -23,6 +25,8 @@ int main(int argc, char **argv)
     platform::installMessageBox(&messageBox);
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
+    platform::QtFileDialogs fileDialogs;
+    platform::installFileDialogs(&fileDialogs);
 
     frmMain mainWindow;
     LogoScreen splash(&mainWindow, [&mainWindow] { return mainWindow.beginITunesDBParse(); });
@@ -36,5 +40,6 @@ int main(int argc, char **argv)
     const int exitCode = QApplication::exec();
     platform::installMessageBox(nullptr);
     platform::installDesktop(nullptr);
+    platform::installFileDialogs(nullptr);
     return exitCode;
 }

@@ -4,11 +4,36 @@
 #include "browser/frmMain.h"
 #include "browser/presentresult.h"
 #include "database/updateguard.h"
+#include "topc/transfercommand.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
 {
     connect(&window, &frmMain::deleteRequested, this, &MainController::deleteSongs);
     window.setCommandAvailable(MainCommand::Delete, true);
+    connect(&window, &frmMain::transferRequested, this, &MainController::transferToPC);
+    window.setCommandAvailable(MainCommand::Transfer, true);
+    connect(&window, &frmMain::m3uExportRequested, this, &MainController::exportM3U);
+    window.setCommandAvailable(MainCommand::M3UExport, true);
+}
+
+// The Copy to PC window asks for the view and the selection again when its Transfer is pressed,
+// since the main window stays usable while it is open.
+void MainController::transferToPC()
+{
+    clsITunesDB *db = m_window.iTunesDB();
+    if (!db)
+        return;
+    frmMain *window = &m_window;
+    topc::runTransferCommand(window, *db, [window] {
+        const ViewSelection selection = window->currentSelection();
+        return MainViewState{selection.playlistView, selection.playlistIndex, selection.playlists, selection.songs};
+    });
+}
+
+void MainController::exportM3U(const QList<qint32> &songs)
+{
+    if (clsITunesDB *db = m_window.iTunesDB())
+        topc::runM3UExportCommand(&m_window, *db, songs);
 }
 
 void MainController::deleteSongs(const QList<qint32> &songs)

@@ -20,6 +20,8 @@ signals:
 
 private:
     void deleteSongs(const QList<qint32> &songs);
+    void transferToPC();
+    void exportM3U(const QList<qint32> &songs);
 
     frmMain &m_window;
 };

@@ -9,11 +9,11 @@
 // own (this program started again with an internal mode argument), so each peak memory is that
 // read's alone; the two kinds of read alternate, round after round.
 
-#include "bench/gpodparse.h"
 #include "bench/median.h"
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodparse.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
 #include <QFile>

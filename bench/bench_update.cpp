@@ -17,13 +17,13 @@
 // every file operation with its path and fails none here; --trace prints each call's operations with
 // the time up to the next one, which shows where an update's time goes.
 
-#include "bench/gpodparse.h"
 #include "bench/median.h"
+#include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
-#include "shell/modMain.h"
+#include "tools/gpodpeer/gpodparse.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,21 +94,6 @@ private:
 
 bool g_trace = false;
 
-QString opName(platform::FileOp op)
-{
-    switch (op) {
-    case platform::FileOp::Open: return QStringLiteral("open");
-    case platform::FileOp::Read: return QStringLiteral("read");
-    case platform::FileOp::Write: return QStringLiteral("write");
-    case platform::FileOp::Sync: return QStringLiteral("flush");
-    case platform::FileOp::Copy: return QStringLiteral("copy");
-    case platform::FileOp::Rename: return QStringLiteral("rename");
-    case platform::FileOp::Remove: return QStringLiteral("delete");
-    case platform::FileOp::MakeDir: return QStringLiteral("make folder");
-    }
-    return {};
-}
-
 // With --trace: where a call's time went, as the gaps between its file operations. Runs of the same
 // operation on the same file are shown as one line.
 void printTimeline(const char *what, const std::vector<OperationClock::Call> &calls, qint64 end)
@@ -121,8 +106,8 @@ void printTimeline(const char *what, const std::vector<OperationClock::Call> &ca
         while (j < calls.size() && calls[j].op == calls[i].op && calls[j].path == calls[i].path)
             ++j;
         const qint64 next = j < calls.size() ? calls[j].at : end;
-        std::printf("    %8.1f ms  %-6s x%-4zu %s\n", ms(next - calls[i].at), qPrintable(opName(calls[i].op)), j - i,
-                    qPrintable(QFileInfo(calls[i].path).fileName()));
+        std::printf("    %8.1f ms  %-13s x%-4zu %s\n", ms(next - calls[i].at), qPrintable(platform::opName(calls[i].op)),
+                    j - i, qPrintable(QFileInfo(calls[i].path).fileName()));
         i = j;
     }
 }

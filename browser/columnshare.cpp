@@ -1,6 +1,6 @@
 #include "browser/columnshare.h"
 
-#include "shell/rounding.h"
+#include "common/rounding.h"
 
 int countVisibleColumns(const QList<double> &widths)
 {

@@ -7,14 +7,14 @@
 #include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
-#include "platform/qt/twips.h"
+#include "common/productinfo.h"
 #include "database/clsITunesDB.h"
 #include "platform/desktop.h"
 #include "platform/ipodpath.h"
 #include "platform/messagebox.h"
+#include "platform/qt/twips.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
-#include "shell/productinfo.h"
 #include "shell/startup.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "browser/musiclistmodel.h"
 
 #include "browser/pictures.h"
+#include "common/format.h"
 #include "database/clsITunesDB.h"
-#include "shell/modMain.h"
 
 #include <QIcon>
 

@@ -1,7 +1,7 @@
 #include "browser/statusfigures.h"
 
+#include "common/format.h"
 #include "database/clsITunesDB.h"
-#include "shell/modMain.h"
 
 QList<qint32> songsOfPlaylists(clsITunesDB &db, const QList<qint32> &playlists)
 {

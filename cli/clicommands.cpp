@@ -1,5 +1,8 @@
 #include "cli/clicommands.h"
 
+#include "cli/copycommand.h"
+#include "cli/m3ucommand.h"
+#include "common/format.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/runtimefailure.h"
@@ -24,6 +27,10 @@ const char *const kUsage =
     "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
     "      [--bitrate KBPS] FILE...\n"
     "             copies the files onto the iPod with these fields (title: the file's name)\n"
+    "  copy [--template T] [--existing skip|overwrite] [--itunes-xml] [--playlists] FOLDER ITEM...\n"
+    "             copies songs (or whole playlists, into sub-folders) to FOLDER on this computer\n"
+    "  m3u [--playlists] FILE ITEM...\n"
+    "             writes an M3U playlist naming the songs' files on the iPod\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
 // What the window would show in a message box goes to the error stream, one line per line of it.
@@ -233,6 +240,8 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("playlists"), readOnly(printPlaylists)},
         {QStringLiteral("remove"), {removeSongs}},
         {QStringLiteral("add"), {addSongs}},
+        {QStringLiteral("copy"), {copyCommand}},
+        {QStringLiteral("m3u"), {m3uCommand}},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "database/clsITunesDB.h"
 
+#include "common/productinfo.h"
+#include "common/rounding.h"
 #include "database/databasereader.h"
 #include "database/databasetransaction.h"
 #include "database/onthego.h"
@@ -8,8 +10,6 @@
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
-#include "shell/productinfo.h"
-#include "shell/rounding.h"
 
 #include <QFile>
 #include <QFileInfo>

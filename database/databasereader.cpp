@@ -1,10 +1,10 @@
 #include "database/databasereader.h"
 
+#include "common/format.h"
+#include "common/rounding.h"
 #include "platform/binaryfile.h"
 #include "platform/hugepages.h"
 #include "platform/runtimefailure.h"
-#include "shell/modMain.h"
-#include "shell/rounding.h"
 
 #include <QtEndian>
 

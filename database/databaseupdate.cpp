@@ -1,5 +1,7 @@
 // Adding songs to and removing songs from the database: a new file with the old one's sections in
 // their order, the song section edited, the playlist sections rebuilt, everything else copied.
+#include "common/filehelpers.h"
+#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
 #include "database/onthego.h"
@@ -13,8 +15,6 @@
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
-#include "shell/modMain.h"
-#include "shell/rounding.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>

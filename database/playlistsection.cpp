@@ -21,7 +21,7 @@ bool tagAt(const QByteArray &bytes, qint64 offset, const char tag[4])
 // The length of the chunk at `offset`, or 0 when it is not a sane one (so the caller stops).
 qint64 chunkLength(const QByteArray &bytes, qint64 offset)
 {
-    const qint64 length = u32At(bytes, offset + 8);
+    const qint64 length = u32At(bytes, offset + kRecordTotalLengthAt);
     return length >= 12 && offset + length <= bytes.size() ? length : 0;
 }
 
@@ -43,7 +43,7 @@ QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<quin
         if (itemLength == 0)
             break;
         const quint32 stringCount = u32At(playlistRecord, at + 12);
-        const quint32 songID = u32At(playlistRecord, at + 24);
+        const quint32 songID = u32At(playlistRecord, at + kPlaylistItemSongIDAt);
         at += itemLength;
         // Items that do not count their string records in their own length are followed by them.
         for (quint32 s = 0; s < stringCount && tagAt(playlistRecord, at, "mhod"); ++s) {
@@ -59,8 +59,9 @@ QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<quin
     }
     result += playlistRecord.mid(at);
     if (removedItems > 0) {
-        qToLittleEndian<quint32>(static_cast<quint32>(result.size()), result.data() + 8);
-        qToLittleEndian<quint32>(u32At(playlistRecord, 16) - removedItems, result.data() + 16);
+        qToLittleEndian<quint32>(static_cast<quint32>(result.size()), result.data() + kRecordTotalLengthAt);
+        qToLittleEndian<quint32>(u32At(playlistRecord, kPlaylistItemCountAt) - removedItems,
+                                 result.data() + kPlaylistItemCountAt);
     }
     return result;
 }
@@ -70,18 +71,18 @@ QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
     // A library's playlists hold a hundred thousand items and more: each is stamped from one
     // template (the item and its position record) into a section sized beforehand, and the
     // lengths and counts are filled in once their records are complete.
-    const QByteArray itemTemplate = buildPlaylistItem(0) + buildStringRecord(QString(), 0, 100);
-    constexpr qsizetype kItemSongIDAt = 24;
-    constexpr qsizetype kItemPositionAt = 76 + 24;
-    constexpr qsizetype kLengthAt = 8;
-    constexpr qsizetype kItemCountAt = 16;
+    const QByteArray itemTemplate = buildPlaylistItem(0) + buildStringRecord(QString(), 0, kPositionType);
+    constexpr qsizetype kItemPositionAt = kPlaylistItemLength + kStringRecordPositionAt;
 
-    qsizetype size = 96 + 92;
+    qsizetype size = kSectionHeaderLength + kPlaylistListHeaderLength;
     for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
         const clsPlaylist &playlist = m_playlistTable[slot];
-        if (slot != 1)
-            size += playlist.useDataBuffer ? playlist.dataBuffer.size()
-                                           : 108 + 2 * (40 + 2 * playlist.Title.size()) + playlist.songs.size() * itemTemplate.size();
+        if (slot == 1)
+            continue;
+        // A header, the title twice, the items.
+        size += playlist.useDataBuffer ? playlist.dataBuffer.size()
+                                       : kPlaylistHeaderLength + 2 * (kStringTextStart + 2 * playlist.Title.size())
+                                             + playlist.songs.size() * itemTemplate.size();
     }
     QByteArray section;
     section.reserve(size + 8);
@@ -114,13 +115,13 @@ QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
                 continue;
             const qsizetype itemStart = section.size();
             section += itemTemplate;
-            put32(itemStart + kItemSongIDAt, songID);
+            put32(itemStart + kPlaylistItemSongIDAt, songID);
             put32(itemStart + kItemPositionAt, i + 1);
             ++items;
         }
-        put32(recordStart + kLengthAt, section.size() - recordStart);
-        put32(recordStart + kItemCountAt, items);
+        put32(recordStart + kRecordTotalLengthAt, section.size() - recordStart);
+        put32(recordStart + kPlaylistItemCountAt, items);
     }
-    put32(kLengthAt, section.size());
+    put32(kRecordTotalLengthAt, section.size());
     return section;
 }

@@ -4,16 +4,6 @@
 
 namespace {
 
-constexpr int kSectionHeaderLength = 96;
-constexpr int kPlaylistListHeaderLength = 92;
-constexpr int kPlaylistHeaderLength = 108;
-constexpr int kPlaylistItemLength = 76;
-constexpr int kStringHeaderLength = 24;
-constexpr int kTextStart = 40;
-constexpr int kPositionRecordLength = 44;
-constexpr int kSongHeaderLength = 156;
-constexpr qint32 kPositionType = 100;
-
 QByteArray record(const char tag[4], int length)
 {
     QByteArray bytes(length, '\0');
@@ -39,7 +29,7 @@ QByteArray buildSectionHeader(qint64 contentLength, qint32 sectionType)
 {
     QByteArray bytes = record("mhsd", kSectionHeaderLength);
     put32(bytes, 4, kSectionHeaderLength);
-    put32(bytes, 8, kSectionHeaderLength + contentLength);
+    put32(bytes, kRecordTotalLengthAt, kSectionHeaderLength + contentLength);
     bytes[12] = static_cast<char>(sectionType);
     return bytes;
 }
@@ -56,9 +46,9 @@ QByteArray buildPlaylistHeader(qint64 bodyLength, qint32 slot, qint64 itemCount,
 {
     QByteArray bytes = record("mhyp", kPlaylistHeaderLength);
     put32(bytes, 4, kPlaylistHeaderLength);
-    put32(bytes, 8, kPlaylistHeaderLength + bodyLength);
+    put32(bytes, kRecordTotalLengthAt, kPlaylistHeaderLength + bodyLength);
     put32(bytes, 12, stringCount);
-    put32(bytes, 16, itemCount);
+    put32(bytes, kPlaylistItemCountAt, itemCount);
     put32(bytes, 20, master ? 1 : 0);
     put32(bytes, 32, slot);
     return bytes;
@@ -68,9 +58,9 @@ QByteArray buildPlaylistItem(quint32 songID)
 {
     QByteArray bytes = record("mhip", kPlaylistItemLength);
     put32(bytes, 4, kPlaylistItemLength);
-    put32(bytes, 8, kPlaylistItemLength);
+    put32(bytes, kRecordTotalLengthAt, kPlaylistItemLength);
     bytes[12] = 1;
-    put32(bytes, 24, songID);
+    put32(bytes, kPlaylistItemSongIDAt, songID);
     return bytes;
 }
 
@@ -79,19 +69,19 @@ QByteArray buildStringRecord(const QString &text, qint32 position, qint32 type)
     if (type == kPositionType) {
         QByteArray bytes = record("mhod", kPositionRecordLength);
         bytes[4] = kStringHeaderLength;
-        put32(bytes, 8, kPositionRecordLength);
+        put32(bytes, kRecordTotalLengthAt, kPositionRecordLength);
         bytes[12] = static_cast<char>(type);
-        put32(bytes, 24, position);
+        put32(bytes, kStringRecordPositionAt, position);
         return bytes;
     }
     const qint64 textBytes = qint64(text.size()) * 2;
-    QByteArray bytes = record("mhod", static_cast<int>(kTextStart + textBytes));
+    QByteArray bytes = record("mhod", static_cast<int>(kStringTextStart + textBytes));
     bytes[4] = kStringHeaderLength;
-    put32(bytes, 8, kTextStart + textBytes);
+    put32(bytes, kRecordTotalLengthAt, kStringTextStart + textBytes);
     bytes[12] = static_cast<char>(type);
-    put32(bytes, 24, position);
+    put32(bytes, kStringRecordPositionAt, position);
     put32(bytes, 28, textBytes);
-    char *out = bytes.data() + kTextStart;
+    char *out = bytes.data() + kStringTextStart;
     for (QChar c : text) {
         qToLittleEndian(c.unicode(), out);
         out += 2;
@@ -104,7 +94,7 @@ QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 son
 {
     QByteArray bytes = record("mhit", kSongHeaderLength);
     put32(bytes, 4, kSongHeaderLength);
-    put32(bytes, 8, kSongHeaderLength + stringsLength);
+    put32(bytes, kRecordTotalLengthAt, kSongHeaderLength + stringsLength);
     bytes[12] = static_cast<char>(stringCount);
     put32(bytes, 16, songID);
     bytes[20] = 1;

@@ -6,6 +6,23 @@
 // The records the program writes into the database. Little-endian; every byte not named is 0.
 // The layouts are fixed by the iPod's file format: do not change a number here.
 
+// Record lengths.
+inline constexpr int kSectionHeaderLength = 96;
+inline constexpr int kPlaylistListHeaderLength = 92;
+inline constexpr int kPlaylistHeaderLength = 108;
+inline constexpr int kPlaylistItemLength = 76;
+inline constexpr int kStringHeaderLength = 24;
+inline constexpr int kStringTextStart = 40;  // a string record's length without its text
+inline constexpr int kPositionRecordLength = 44;
+inline constexpr int kSongHeaderLength = 156;
+inline constexpr qint32 kPositionType = 100;  // the string record that holds an item's position
+
+// Fields that are filled in after a record is built.
+inline constexpr int kRecordTotalLengthAt = 8;      // every record: its length with its children
+inline constexpr int kPlaylistItemCountAt = 16;     // playlist header
+inline constexpr int kPlaylistItemSongIDAt = 24;    // playlist item
+inline constexpr int kStringRecordPositionAt = 24;  // string record
+
 // A 32-bit value, lowest byte first.
 QByteArray encodeLong(qint64 value);
 

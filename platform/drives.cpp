@@ -93,7 +93,7 @@ struct statvfs queryOrThrow(const QString &path)
 
 QString fileSystemName(const QString &fsType)
 {
-    if (fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos") || fsType == QLatin1String("fuse.fusefat"))
+    if (isFatFileSystem(fsType))
         return QStringLiteral("FAT32");
     return fsType;
 }

@@ -19,21 +19,6 @@ namespace {
 
 FaultHook g_faultHook;
 
-QString opName(FileOp op)
-{
-    switch (op) {
-    case FileOp::Open: return QStringLiteral("open");
-    case FileOp::Read: return QStringLiteral("read");
-    case FileOp::Write: return QStringLiteral("write");
-    case FileOp::Sync: return QStringLiteral("flush");
-    case FileOp::Copy: return QStringLiteral("copy");
-    case FileOp::Rename: return QStringLiteral("rename");
-    case FileOp::Remove: return QStringLiteral("delete");
-    case FileOp::MakeDir: return QStringLiteral("create folder");
-    }
-    return {};
-}
-
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
 
 // Called right after a failed write, while errno still tells a full disk from other failures.
@@ -57,6 +42,21 @@ mode_t modeForCopy(const QString &destination)
 }
 
 }  // namespace
+
+QString opName(FileOp op)
+{
+    switch (op) {
+    case FileOp::Open: return QStringLiteral("open");
+    case FileOp::Read: return QStringLiteral("read");
+    case FileOp::Write: return QStringLiteral("write");
+    case FileOp::Sync: return QStringLiteral("flush");
+    case FileOp::Copy: return QStringLiteral("copy");
+    case FileOp::Rename: return QStringLiteral("rename");
+    case FileOp::Remove: return QStringLiteral("delete");
+    case FileOp::MakeDir: return QStringLiteral("create folder");
+    }
+    return {};
+}
 
 void setFaultHook(FaultHook hook) { g_faultHook = std::move(hook); }
 

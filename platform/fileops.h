@@ -9,6 +9,8 @@ namespace platform {
 // Every file operation that changes or reads the iPod passes through here, so that a test can
 // make any one of them fail (see setFaultHook). Failures throw RuntimeFailure.
 enum class FileOp { Open, Read, Write, Sync, Copy, Rename, Remove, MakeDir };
+// The operation as a failure message or a trace names it: "open", "read", ..., "create folder".
+QString opName(FileOp op);
 
 // Called before each operation with the path it works on; returning true makes the operation fail
 // with RuntimeFailure(DeviceIO). Copy and Rename ask about both of their paths, the source first;

@@ -94,4 +94,9 @@ bool isNetworkFileSystem(const QString &fsType)
     return kNetwork.contains(fsType.toLower());
 }
 
+bool isFatFileSystem(const QString &fsType)
+{
+    return fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos") || fsType == QLatin1String("fuse.fusefat");
+}
+
 }  // namespace platform

@@ -23,4 +23,7 @@ std::optional<MountEntry> mountHolding(const QString &path, const QList<MountEnt
 // cifs, smb3, smbfs, nfs, nfs4, fuse.sshfs, 9p, afs, ceph, ...
 bool isNetworkFileSystem(const QString &fsType);
 
+// The FAT file systems an iPod's drive is mounted as: vfat, msdos, and fuse.fusefat.
+bool isFatFileSystem(const QString &fsType);
+
 }  // namespace platform

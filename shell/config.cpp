@@ -1,10 +1,10 @@
 #include "shell/config.h"
 
 #include "platform/fileops.h"
+#include "platform/hiddenattribute.h"
 #include "platform/programfolder.h"
 #include "platform/runtimefailure.h"
 #include "shell/clsIniFile.h"
-#include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 
 #include <QDir>
@@ -19,17 +19,29 @@ const QString kSection = QStringLiteral("General");
 const QString kIniFileName = QStringLiteral("tarvex.ini");
 const QString kLegacyFileName = QStringLiteral("tarvex.cfg");
 
-// Entry 0 Title to entry 10 Filename.
-constexpr std::array<qint16, kSongColumnCount> kDefaultColumnWidths{150, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100};
+// The keys of tarvex.ini's section, each beside its default. They are stored in the users' files:
+// do not change them.
+const QString kExtractFormatKey = QStringLiteral("defaultExtractFormat");
+const QString kDefaultExtractFormat = QStringLiteral("%a - %t");
+const QString kExtractFolderKey = QStringLiteral("defaultExtractFolder");  // default: defaultExtractFolder()
+const QString kPlaylistActionKey = QStringLiteral("defaultPlaylistAction");
+const QString kDefaultPlaylistAction = QStringLiteral("view");
+const QString kSongActionKey = QStringLiteral("defaultSongAction");
+const QString kDefaultSongAction = QStringLiteral("play");
+const QString kPlayListsViewKey = QStringLiteral("playListsView");
+const QString kDefaultPlayListsView = QStringLiteral("icon");
+const QString kAllowRemoteAccessKey = QStringLiteral("allowRemoteAccess");
+constexpr bool kDefaultAllowRemoteAccess = false;
+const QString kCreateITunesImportFilesKey = QStringLiteral("createITunesImportFiles");
+constexpr bool kDefaultCreateITunesImportFiles = true;
+const QString kShownColumnsKey = QStringLiteral("SelectedColumns");
 // Title, Artist, Album, Genre and Length are shown until the user picks others.
 constexpr int kDefaultShownColumnCount = 5;
+const QString kColumnWidthsKey = QStringLiteral("ColumnWidths");
+// Entry 0 Title to entry 10 Filename.
+constexpr std::array<qint16, kSongColumnCount> kDefaultColumnWidths{150, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100};
 // Entries 0 to 9 are stored; the Filename column's width is not and starts at its default.
 constexpr int kStoredColumnWidthCount = 10;
-
-const QString kDefaultExtractFormat = QStringLiteral("%a - %t");
-const QString kDefaultPlaylistAction = QStringLiteral("view");
-const QString kDefaultSongAction = QStringLiteral("play");
-const QString kDefaultPlayListsView = QStringLiteral("icon");
 
 // Copies to this computer go to the user's home folder until the user picks another.
 QString defaultExtractFolder()
@@ -45,8 +57,8 @@ void applyDefaults()
     settings.defaultPlaylistAction = kDefaultPlaylistAction;
     settings.defaultSongAction = kDefaultSongAction;
     settings.playListsView = kDefaultPlayListsView;
-    settings.allowRemoteAccess = false;
-    settings.createITunesImportFiles = true;
+    settings.allowRemoteAccess = kDefaultAllowRemoteAccess;
+    settings.createITunesImportFiles = kDefaultCreateITunesImportFiles;
     settings.shownColumns.fill(false);
     for (int k = 0; k < kDefaultShownColumnCount; ++k)
         settings.shownColumns[k] = true;
@@ -161,15 +173,15 @@ void writeIniConfig(const QString &path)
     const AppSettings &settings = appSettings();
     clsIniFile ini;
     ini.Create(path);
-    ini.setText(kSection, QStringLiteral("defaultExtractFormat"), settings.defaultExtractFormat);
-    ini.setText(kSection, QStringLiteral("defaultExtractFolder"), settings.defaultExtractFolder);
-    ini.setText(kSection, QStringLiteral("defaultPlaylistAction"), settings.defaultPlaylistAction);
-    ini.setText(kSection, QStringLiteral("defaultSongAction"), settings.defaultSongAction);
-    ini.setText(kSection, QStringLiteral("playListsView"), settings.playListsView);
-    ini.setText(kSection, QStringLiteral("allowRemoteAccess"), flagText(settings.allowRemoteAccess));
-    ini.setText(kSection, QStringLiteral("createITunesImportFiles"), flagText(settings.createITunesImportFiles));
-    ini.setText(kSection, QStringLiteral("SelectedColumns"), shownColumnsText(settings.shownColumns));
-    ini.setText(kSection, QStringLiteral("ColumnWidths"), columnWidthsText(settings.columnWidths));
+    ini.setText(kSection, kExtractFormatKey, settings.defaultExtractFormat);
+    ini.setText(kSection, kExtractFolderKey, settings.defaultExtractFolder);
+    ini.setText(kSection, kPlaylistActionKey, settings.defaultPlaylistAction);
+    ini.setText(kSection, kSongActionKey, settings.defaultSongAction);
+    ini.setText(kSection, kPlayListsViewKey, settings.playListsView);
+    ini.setText(kSection, kAllowRemoteAccessKey, flagText(settings.allowRemoteAccess));
+    ini.setText(kSection, kCreateITunesImportFilesKey, flagText(settings.createITunesImportFiles));
+    ini.setText(kSection, kShownColumnsKey, shownColumnsText(settings.shownColumns));
+    ini.setText(kSection, kColumnWidthsKey, columnWidthsText(settings.columnWidths));
 }
 
 }  // namespace
@@ -227,17 +239,17 @@ void loadIniConfig(const QString &path)
     clsIniFile ini;
     ini.Create(path);
     // A missing key leaves its text empty and its flag clear.
-    settings.defaultExtractFormat = ini.Text(kSection, QStringLiteral("defaultExtractFormat"));
-    settings.defaultExtractFolder = ini.Text(kSection, QStringLiteral("defaultExtractFolder"));
-    settings.defaultPlaylistAction = ini.Text(kSection, QStringLiteral("defaultPlaylistAction"));
-    settings.defaultSongAction = ini.Text(kSection, QStringLiteral("defaultSongAction"));
-    settings.playListsView = ini.Text(kSection, QStringLiteral("playListsView"));
-    settings.allowRemoteAccess = flagFromText(ini.Text(kSection, QStringLiteral("allowRemoteAccess")));
-    settings.createITunesImportFiles = flagFromText(ini.Text(kSection, QStringLiteral("createITunesImportFiles")));
-    settings.shownColumns = shownColumnsFromText(ini.Text(kSection, QStringLiteral("SelectedColumns")));
+    settings.defaultExtractFormat = ini.Text(kSection, kExtractFormatKey);
+    settings.defaultExtractFolder = ini.Text(kSection, kExtractFolderKey);
+    settings.defaultPlaylistAction = ini.Text(kSection, kPlaylistActionKey);
+    settings.defaultSongAction = ini.Text(kSection, kSongActionKey);
+    settings.playListsView = ini.Text(kSection, kPlayListsViewKey);
+    settings.allowRemoteAccess = flagFromText(ini.Text(kSection, kAllowRemoteAccessKey));
+    settings.createITunesImportFiles = flagFromText(ini.Text(kSection, kCreateITunesImportFilesKey));
+    settings.shownColumns = shownColumnsFromText(ini.Text(kSection, kShownColumnsKey));
 
     setDefaultColumnWidths();
-    const QStringList widths = ini.Text(kSection, QStringLiteral("ColumnWidths")).split(QLatin1Char(','));
+    const QStringList widths = ini.Text(kSection, kColumnWidthsKey).split(QLatin1Char(','));
     for (int k = 0; k < kStoredColumnWidthCount && k < widths.size(); ++k)
         setWidthIfValid(k, widths.at(k));
 }
@@ -251,7 +263,7 @@ UserMessage saveConfig()
         if (platform::fileExists(folder + kLegacyFileName))
             platform::removeFile(folder + kLegacyFileName);
         writeIniConfig(folder + kIniFileName);
-        setHiddenAttributeAlone(folder + kIniFileName);
+        platform::setHiddenAttributeAlone(folder + kIniFileName);
     } catch (const platform::RuntimeFailure &failure) {
         return {MessageKind::Plain,
                 QStringLiteral("Tarvex was unable to save the config file. The error was '") + failure.description()

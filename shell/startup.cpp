@@ -1,12 +1,12 @@
 #include "shell/startup.h"
 
+#include "common/productinfo.h"
 #include "database/clsITunesDB.h"
 #include "platform/desktop.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/mounts.h"
 #include "platform/runtimefailure.h"
-#include "shell/productinfo.h"
 
 namespace {
 

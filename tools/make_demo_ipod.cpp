@@ -5,7 +5,7 @@
 // and was not made by this tool is refused, so the tool never overwrites someone's files; a demo
 // folder is made again from scratch (other files in it, such as a copied program, are kept).
 
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // a 188-byte header, UTF-8 and podcast-URL strings, playlists without strings or with an odd
 // title record, a broken playlist item, a song list shorter than it says, and an empty database.
 
-#include "tests/support/dbbuilder.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "browser/frmMain.h"
 #include "platform/testing/recordingdesktop.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "tests/support/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QString>
 

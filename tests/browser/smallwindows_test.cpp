@@ -1,7 +1,7 @@
 #include "browser/frmAbout.h"
 #include "browser/frmInfo.h"
 #include "browser/frmMessage.h"
-#include "shell/productinfo.h"
+#include "common/productinfo.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -91,4 +91,12 @@ TEST(MountTable, NetworkFileSystems)
         EXPECT_FALSE(platform::isNetworkFileSystem(QString::fromUtf8(type))) << type;
 }
 
+TEST(MountTable, FatFileSystems)
+{
+    for (const char *type : {"vfat", "msdos", "fuse.fusefat"})
+        EXPECT_TRUE(platform::isFatFileSystem(QString::fromUtf8(type))) << type;
+    for (const char *type : {"exfat", "ntfs", "fuse", "ext4", "", "cifs"})
+        EXPECT_FALSE(platform::isFatFileSystem(QString::fromUtf8(type))) << type;
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
 // The settings on a real FAT32 file system, mounted with fusefat as the iPod's drive would be.
 #include "shell/config.h"
 
+#include "platform/hiddenattribute.h"
 #include "platform/mounts.h"
 #include "platform/programfolder.h"
-#include "shell/hiddenattribute.h"
 #include "shell/modMain.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/testutil.h"
@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+using platform::HiddenAttributeResult;
+using platform::setHiddenAttributeAlone;
 
 namespace {
 

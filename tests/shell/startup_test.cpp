@@ -1,8 +1,8 @@
 // The start-up failure branches, given a drive list made up by the test: which messages the user
 // is told, in which order, and which drives are opened in the file manager.
+#include "common/productinfo.h"
 #include "platform/runtimefailure.h"
 #include "platform/testing/recordingdesktop.h"
-#include "shell/productinfo.h"
 #include "shell/startup.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/support/dbcheck.h"
 
 #include "database/clsITunesDB.h"
-#include "tests/support/gpodpeer.h"
+#include "tools/gpodpeer/gpodpeer.h"
 
 #include <QtEndian>
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace platform {
+
+// The folder chooser and the save-file dialog. The window program installs the Qt dialogs, tests a
+// scripted double; without one every dialog counts as cancelled.
+class IFileDialogs {
+public:
+    virtual ~IFileDialogs() = default;
+    // A folder's full path, or empty when cancelled. `owner` (a window, may be null) owns the
+    // dialog; `startFolder`, when not empty, is selected at the start.
+    virtual QString chooseFolder(QObject *owner, const QString &startFolder) = 0;
+    // The full path of the file to write, or empty when cancelled. The dialog proposes `fileName`
+    // and offers one filter, `filterName` matching `pattern` ("M3U Playlist", "*.m3u").
+    virtual QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
+                                 const QString &pattern) = 0;
+};
+
+IFileDialogs &fileDialogs();
+// Installs `dialogs` (not owned); nullptr restores the default that cancels.
+void installFileDialogs(IFileDialogs *dialogs);
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/filedialogs.h"
+
+namespace platform {
+
+// QFileDialog's folder chooser and save dialog, modal over their owner window.
+class QtFileDialogs : public IFileDialogs {
+public:
+    QString chooseFolder(QObject *owner, const QString &startFolder) override;
+    QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
+                         const QString &pattern) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,448 @@
+// tarvex-cli run as a separate process, the way scripts run it: its output on databases libgpod
+// wrote and on databases laid out byte by byte, its failures and usage errors, and the iPod it
+// finds above its own folder when no --ipod is given.
+#include "common/productinfo.h"
+#include "platform/ipodpath.h"
+#include "tests/support/testutil.h"
+#include "tools/dbbuilder/dbbuilder.h"
+#include "tools/gpodpeer/gpodpeer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kCli = QStringLiteral(TARVEX_CLI_PATH);
+
+struct CliRun {
+    int exitCode = -1;  // -1 when the program crashed
+    QByteArray out;
+    QByteArray err;
+
+    static QStringList lines(const QByteArray &bytes)
+    {
+        QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+        if (!result.isEmpty() && result.last().isEmpty())
+            result.removeLast();
+        return result;
+    }
+    QStringList outLines() const { return lines(out); }
+    QStringList errLines() const { return lines(err); }
+};
+
+CliRun runTool(const QStringList &arguments, const QString &program = kCli)
+{
+    QProcess process;
+    process.start(program, arguments);
+    CliRun run;
+    if (!process.waitForStarted()) {
+        ADD_FAILURE() << "cannot start " << program.toStdString();
+        return run;
+    }
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit)
+        run.exitCode = process.exitCode();
+    return run;
+}
+
+QStringList withRoot(const QString &root, const QString &command) { return {QStringLiteral("--ipod"), root, command}; }
+
+QString tabbed(const QStringList &fields) { return fields.join(QLatin1Char('\t')); }
+
+// A size in bytes as the song list writes it: megabytes to one decimal, halves to even, in the
+// shortest form.
+QString sizeText(quint32 bytes)
+{
+    const double tenths = std::nearbyint(bytes * 10.0 / 1048576.0);
+    return QString::number(tenths / 10.0);
+}
+
+QString hms(qint64 secs)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+// Songs with values that the output must keep apart: control characters inside values,
+// non-ASCII text in both encodings, empty fields, sizes that need one decimal or none.
+QList<dbbuilder::BuiltSong> awkwardSongs()
+{
+    dbbuilder::BuiltSong controls;
+    controls.id = 101;
+    controls.title = QStringLiteral("Tab\there");
+    controls.artist = QStringLiteral("Line\r\nbreak");
+    controls.album = QStringLiteral("Lf\nonly");
+    controls.genre = QStringLiteral("Rock");
+    controls.comment = QStringLiteral("cr\rhere");
+    controls.filetype = QStringLiteral("MPEG audio file");
+    controls.location = QStringLiteral(":iPod_Control:Music:F03:ABCD.mp3");
+    controls.sizeBytes = 3565158;  // 3.4 MB
+    controls.lengthMs = 245000;
+    controls.trackNbr = 12;
+    controls.ratingByte = 60;
+
+    dbbuilder::BuiltSong utf8;
+    utf8.id = 102;
+    utf8.utf8Strings = true;
+    utf8.title = QStringLiteral("Café 日本 🚗");
+    utf8.artist = QStringLiteral("Zoë");
+    utf8.location = QStringLiteral(":iPod_Control:Music:F00:X.mp3");
+    utf8.sizeBytes = 4 * 1048576;
+    utf8.lengthMs = 2500;  // 2 s: halves to even
+    utf8.ratingByte = 50;  // 2 stars: halves to even
+
+    dbbuilder::BuiltSong blank;  // no string record at all
+    blank.id = 103;
+
+    dbbuilder::BuiltSong utf16;
+    utf16.id = 104;
+    utf16.title = QStringLiteral("Über Песня");
+    utf16.sizeBytes = 10 * 1048576 + 104858;  // 10.1 MB
+    utf16.lengthMs = 360000000;               // 100 hours
+    utf16.trackNbr = 3;
+    utf16.ratingByte = 100;
+    return {controls, utf8, blank, utf16};
+}
+
+QByteArray awkwardDatabase(const dbbuilder::BuildOptions &options = {})
+{
+    const QList<dbbuilder::BuiltPlaylist> playlists{{QStringLiteral("Mix\tTab"), {103, 101, 103}},
+                                                    {QStringLiteral("Podcasts"), {102}},
+                                                    {QStringLiteral("Empty"), {}}};
+    return dbbuilder::buildDatabase(awkwardSongs(), playlists, dbbuilder::Layout::Modern, options);
+}
+
+TEST(CliOutput, infoSongsAndPlaylistsOfAByteBuiltDatabase)
+{
+    testutil::TempIPod ipod;
+    ipod.writeDatabase(awkwardDatabase());
+
+    const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_TRUE(info.err.isEmpty()) << info.err.toStdString();
+    // 245 + 2 + 0 + 360000 seconds; sizes summed to whole megabytes step by step: 3, 7, 7, 17.
+    EXPECT_EQ(info.outLines(), QStringList({QStringLiteral("songs: 4"), QStringLiteral("playlists: 5"),
+                                            QStringLiteral("play time: 100:04:07"), QStringLiteral("size: 17 MB"),
+                                            QStringLiteral("database version: 48"),
+                                            QStringLiteral("updates allowed: yes")}));
+
+    const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
+    EXPECT_EQ(songs.exitCode, 0) << songs.err.toStdString();
+    EXPECT_EQ(songs.outLines(),
+              QStringList({
+                  tabbed({"0", "101", "Tab here", "Line  break", "Lf only", "Rock", "00:04:05", "3.4", "12", "3",
+                          "MPEG audio file", "\\iPod_Control\\Music\\F03\\ABCD.mp3", "cr here"}),
+                  tabbed({"1", "102", QStringLiteral("Café 日本 🚗"), QStringLiteral("Zoë"), "", "", "00:00:02", "4", "0",
+                          "2", "", "\\iPod_Control\\Music\\F00\\X.mp3", ""}),
+                  tabbed({"2", "103", "", "", "", "", "00:00:00", "0", "0", "0", "", "", ""}),
+                  tabbed({"3", "104", QStringLiteral("Über Песня"), "", "", "", "100:00:00", "10.1", "3", "5", "", "",
+                          ""}),
+              }));
+    // The output is UTF-8, whatever the locale of the run.
+    EXPECT_TRUE(songs.out.contains("Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x9A\x97"));
+    EXPECT_TRUE(songs.out.contains("\xC3\x9C" "ber \xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F"));
+
+    const CliRun playlists = runTool(withRoot(ipod.root(), QStringLiteral("playlists")));
+    EXPECT_EQ(playlists.exitCode, 0) << playlists.err.toStdString();
+    EXPECT_EQ(playlists.outLines(), QStringList({tabbed({"0", "<All Songs>", "4", "0", "1", "2", "3"}),
+                                                 tabbed({"1", "On-The-Go", "0"}),
+                                                 tabbed({"2", "Mix Tab", "3", "2", "0", "2"}),
+                                                 tabbed({"3", "Podcasts", "1", "1"}), tabbed({"4", "Empty", "0"})}));
+}
+
+TEST(CliOutput, databaseWrittenByLibgpodAsLibgpodReadsIt)
+{
+    testutil::TempIPod ipod;
+    gpodpeer::PeerDatabase written = gpodpeer::makeVariedDatabase(40, 7);
+    QString error;
+    // Position 40 names no song and is left out.
+    const QList<quint32> onTheGo{2, 0, 39, 40};
+    ASSERT_TRUE(gpodpeer::writeDatabase(ipod.root(), written, onTheGo, &error)) << error.toStdString();
+    const auto peer = gpodpeer::readDatabase(ipod.databasePath(), &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    ASSERT_EQ(peer->songs.size(), 40);
+
+    qint64 seconds = 0;
+    double megabytes = 0;
+    QStringList expectedSongs;
+    for (qsizetype i = 0; i < peer->songs.size(); ++i) {
+        const gpodpeer::PeerSong &song = peer->songs[i];
+        const qint64 length = std::llround(std::nearbyint(song.lengthMs / 1000.0));
+        seconds += length;
+        megabytes = std::nearbyint(megabytes + sizeText(song.sizeBytes).toDouble());
+        expectedSongs.append(tabbed({QString::number(i), QString::number(song.id), song.title, song.artist, song.album,
+                                     song.genre, hms(length), sizeText(song.sizeBytes), QString::number(song.trackNr),
+                                     QString::number(std::lrint(song.rating / 20.0)), song.filetype,
+                                     QString(song.ipodPath).replace(QLatin1Char(':'), QLatin1Char('\\')),
+                                     song.comment}));
+    }
+
+    const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    // libgpod's file holds the master and five playlists; the table adds <All Songs> and On-The-Go.
+    EXPECT_EQ(info.outLines(),
+              QStringList({QStringLiteral("songs: 40"), QStringLiteral("playlists: 7"),
+                           QStringLiteral("play time: ") + hms(seconds),
+                           QStringLiteral("size: %1 MB").arg(static_cast<qint64>(megabytes)),
+                           QStringLiteral("database version: 48"), QStringLiteral("updates allowed: yes")}));
+
+    const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
+    EXPECT_EQ(songs.exitCode, 0) << songs.err.toStdString();
+    EXPECT_EQ(songs.outLines(), expectedSongs);
+
+    // The playlists in the order they were written (libgpod lists its podcasts grouped by album).
+    QHash<quint32, int> indexOfId;
+    for (qsizetype i = 0; i < written.songs.size(); ++i)
+        indexOfId.insert(written.songs[i].id, static_cast<int>(i));
+    QStringList expectedPlaylists;
+    QStringList allSongs{QStringLiteral("0"), QStringLiteral("<All Songs>"), QStringLiteral("40")};
+    for (int i = 0; i < 40; ++i)
+        allSongs.append(QString::number(i));
+    expectedPlaylists.append(tabbed(allSongs));
+    expectedPlaylists.append(tabbed({"1", "On-The-Go", "3", "2", "0", "39"}));
+    for (qsizetype k = 0; k < written.playlists.size(); ++k) {
+        const gpodpeer::PeerPlaylist &playlist = written.playlists[k];
+        QStringList fields{QString::number(k + 2), playlist.name, QString::number(playlist.songIds.size())};
+        for (quint32 id : playlist.songIds)
+            fields.append(QString::number(indexOfId.value(id, -1)));
+        expectedPlaylists.append(tabbed(fields));
+    }
+    const CliRun playlists = runTool(withRoot(ipod.root(), QStringLiteral("playlists")));
+    EXPECT_EQ(playlists.exitCode, 0) << playlists.err.toStdString();
+    EXPECT_EQ(playlists.outLines(), expectedPlaylists);
+}
+
+TEST(CliOutput, disallowedDatabaseNamesTheReason)
+{
+    const struct {
+        const char *name;
+        void (*damage)(dbbuilder::BuildOptions &);
+        QString reasonLine;
+        bool whole;  // the reason is the whole line, not only its start
+    } cases[] = {
+        {"first playlist not mhyp", [](dbbuilder::BuildOptions &o) { o.masterPlaylistTag = "mhyq"; }, QStringLiteral("reason: Global MHYP entry not found."),
+         true},
+        {"signed database", [](dbbuilder::BuildOptions &o) { o.hashingScheme = 1; }, QStringLiteral("reason: The database is signed for its iPod"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempIPod ipod;
+        dbbuilder::BuildOptions options;
+        c.damage(options);
+        ipod.writeDatabase(awkwardDatabase(options));
+        const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+        EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+        const QStringList lines = info.outLines();
+        ASSERT_EQ(lines.size(), 7) << info.out.toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("songs: 4"));
+        EXPECT_EQ(lines[5], QStringLiteral("updates allowed: no"));
+        if (c.whole)
+            EXPECT_EQ(lines[6], c.reasonLine);
+        else
+            EXPECT_TRUE(lines[6].startsWith(c.reasonLine)) << lines[6].toStdString();
+    }
+}
+
+const QStringList kNotOnIPod{
+    QStringLiteral("You should be running Tarvex from your iPod's drive. (This appears in My Computer when the iPod "
+                   "is docked)."),
+    QStringLiteral("Tarvex will now attempt to find the iPod drive for you. Simply copy Tarvex.exe into the drive "
+                   "which pops up!")};
+
+TEST(CliFailures, noIPodAtTheRoot)
+{
+    QTemporaryDir empty;
+    QTemporaryDir noItunes;  // an iPod_Control folder without its iTunes folder
+    ASSERT_TRUE(QDir(noItunes.path()).mkpath(QStringLiteral("iPod_Control/Music")));
+    for (const QString &root : {empty.path(), noItunes.path()}) {
+        SCOPED_TRACE(root.toStdString());
+        const CliRun run = runTool(withRoot(root, QStringLiteral("songs")));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        // Then either the drive search opens a drive, finds one without an iPod, or says it found none;
+        // which one depends on this machine's drives.
+        EXPECT_EQ(run.errLines().mid(0, 2), kNotOnIPod) << run.err.toStdString();
+    }
+}
+
+TEST(CliFailures, unreadableDatabaseGivesTheStartupErrorMessage)
+{
+    dbbuilder::DatabaseMap map;
+    QByteArray longSong = dbbuilder::buildDatabase(awkwardSongs(), {}, dbbuilder::Layout::Old12, {}, &map);
+    qToLittleEndian<quint32>(0x7fffff00u, longSong.data() + map.songOffsets[0] + 8);  // runs past its section
+
+    const struct {
+        const char *name;
+        std::optional<QByteArray> database;  // nullopt: no database file in the iTunes folder
+        int number;
+    } cases[] = {
+        {"empty file", QByteArray(), 321},
+        {"not a database", QByteArray("This is not an iTunesDB, only some text in its place.\n"), 321},
+        {"song record runs past its section", longSong, 321},
+        {"no database file", std::nullopt, 53},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempIPod ipod;
+        if (c.database)
+            ipod.writeDatabase(*c.database);
+        const CliRun run = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        const QStringList lines = run.errLines();
+        ASSERT_EQ(lines.size(), 6) << run.err.toStdString();
+        EXPECT_EQ(lines.mid(0, 5),
+                  QStringList({QStringLiteral("Warning: Tarvex encountered an error while loading!"), QString(),
+                               QStringLiteral("Please see the FAQ on the Tarvex website (%1) for help.")
+                                   .arg(productinfo::kWebsite),
+                               QString(), QStringLiteral("Please note: Error number: %1").arg(c.number)}));
+        EXPECT_TRUE(lines[5].startsWith(QStringLiteral("Error description: "))) << lines[5].toStdString();
+        EXPECT_GT(lines[5].size(), 20);
+        // The reader never makes a database that was not there.
+        EXPECT_EQ(QFileInfo::exists(ipod.databasePath()), c.database.has_value());
+    }
+}
+
+TEST(CliFailures, usageErrorsExitWithTwo)
+{
+    testutil::TempIPod ipod;
+    ipod.writeDatabase(awkwardDatabase());
+    const QList<QStringList> cases{
+        {},
+        {QStringLiteral("play")},
+        {QStringLiteral("--ipod")},
+        {QStringLiteral("--ipod"), ipod.root()},
+        {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("bogus")},
+    };
+    for (const QStringList &arguments : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = runTool(arguments);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith("usage: tarvex-cli [--ipod ROOT] COMMAND\n")) << run.err.toStdString();
+    }
+}
+
+// A copy of the program placed on the iPod finds the iPod above its own folder.
+TEST(CliRoot, programOnTheIPodFindsItsRoot)
+{
+    testutil::TempIPod ipod;
+    ipod.writeDatabase(awkwardDatabase());
+    for (const QString &folder : {QStringLiteral("Tools"), QString(), QStringLiteral("Tools/deeper/bin")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString programFolder = ipod.root() + QLatin1Char('/') + folder;
+        ASSERT_TRUE(QDir().mkpath(programFolder));
+        const QString program = programFolder + QStringLiteral("/tarvex-cli");
+        QFile::remove(program);
+        ASSERT_TRUE(QFile::copy(kCli, program));
+
+        const CliRun run = runTool({QStringLiteral("songs")}, program);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList lines = run.outLines();
+        ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("0\t101\tTab here\t"))) << lines[0].toStdString();
+    }
+}
+
+// A copy in a folder with no iPod above it meets the not-on-the-iPod branch.
+TEST(CliRoot, programAwayFromAnyIPod)
+{
+    QTemporaryDir folder;
+    const QString program = folder.path() + QStringLiteral("/tarvex-cli");
+    ASSERT_TRUE(QFile::copy(kCli, program));
+    const CliRun run = runTool({QStringLiteral("info")}, program);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_EQ(run.errLines().mid(0, 2), kNotOnIPod) << run.err.toStdString();
+}
+
+}  // namespace
+
+TEST(CliUpdates, removeAndAddSongs)
+{
+    testutil::TempIPod ipod;
+    gpodpeer::PeerDatabase written = gpodpeer::makeVariedDatabase(12, 5);
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabase(ipod.root(), written, {}, &error)) << error.toStdString();
+    const QString first = written.songs[0].artist + QStringLiteral(" - ") + written.songs[0].title;
+    const QString third = written.songs[2].artist + QStringLiteral(" - ") + written.songs[2].title;
+
+    const CliRun removed = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("remove"), QStringLiteral("2"),
+                                    QStringLiteral("0"), QStringLiteral("2")});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_EQ(removed.outLines(), QStringList({first, third, QString(), QStringLiteral("Writing changes to iPod database..."),
+                                               QStringLiteral("Creating iTunesDB backup..."),
+                                               QStringLiteral("Process complete!")}));
+
+    QTemporaryDir source;
+    const QString file = source.path() + QStringLiteral("/Fresh Tune.mp3");
+    testutil::writeFile(file, QByteArray(3000, 'x'));
+    const CliRun added = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("add"), QStringLiteral("--artist"),
+                                  QStringLiteral("Añadido"), QStringLiteral("--length"), QStringLiteral("95"), file});
+    EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
+    EXPECT_EQ(added.outLines(), QStringList{QStringLiteral("Fresh Tune.mp3")});
+
+    // libgpod, reading on its own, sees the ten songs left and the new one behind them.
+    const auto peer = gpodpeer::readDatabase(ipod.databasePath(), &error);
+    ASSERT_TRUE(peer) << error.toStdString();
+    ASSERT_EQ(peer->songs.size(), 11);
+    EXPECT_EQ(peer->songs[0].id, written.songs[1].id);
+    EXPECT_EQ(peer->songs.last().title, QStringLiteral("Fresh Tune.mp3"));
+    EXPECT_EQ(peer->songs.last().artist, QStringLiteral("Añadido"));
+    EXPECT_EQ(peer->songs.last().lengthMs, 95000);
+    EXPECT_EQ(peer->songs.last().sizeBytes, 3000u);
+
+    const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
+    const QStringList fields = songs.outLines().last().split(QLatin1Char('\t'));
+    ASSERT_GE(fields.size(), 12);
+    const auto copy = platform::resolveIPodPath(ipod.root(), fields[11]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(testutil::readFile(*copy), QByteArray(3000, 'x'));
+}
+
+TEST(CliUpdates, refusedUpdatesChangeNothing)
+{
+    testutil::TempIPod ipod;
+    dbbuilder::BuildOptions options;
+    options.masterPlaylistTag = "mhyq";
+    ipod.writeDatabase(awkwardDatabase(options));
+    const QByteArray before = ipod.readDatabase();
+
+    const CliRun disallowed = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("remove"), QStringLiteral("1")});
+    EXPECT_EQ(disallowed.exitCode, 1);
+    EXPECT_TRUE(QString::fromUtf8(disallowed.err).startsWith(QStringLiteral("Tarvex encountered a possible problem")))
+        << disallowed.err.toStdString();
+
+    const struct {
+        QStringList arguments;
+    } usage[] = {
+        {{QStringLiteral("remove")}},
+        {{QStringLiteral("remove"), QStringLiteral("99")}},
+        {{QStringLiteral("remove"), QStringLiteral("one")}},
+        {{QStringLiteral("add")}},
+        {{QStringLiteral("add"), QStringLiteral("/no/such/file.mp3")}},
+        {{QStringLiteral("add"), QStringLiteral("--track"), QStringLiteral("x"), QStringLiteral("/etc/hostname")}},
+        {{QStringLiteral("songs"), QStringLiteral("--ipod"), QStringLiteral("/elsewhere")}},
+    };
+    for (const auto &c : usage) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = runTool(QStringList{QStringLiteral("--ipod"), ipod.root()} + c.arguments);
+        EXPECT_EQ(run.exitCode, 2);
+    }
+    EXPECT_EQ(ipod.readDatabase(), before);
+    EXPECT_FALSE(QFile::exists(ipod.itunesFolder() + QStringLiteral("/itunesdb.txBackup")));
+}

@@ -1,0 +1,291 @@
+// The Copy to PC window offscreen, on a small iPod: opened as the main window's Transfer command
+// opens it, the folder and template boxes, the template chooser, the run to the end with its
+// progress window and report, the file-exists dialog, and the M3U export command.
+#include "platform/testing/scriptedfiledialogs.h"
+#include "platform/testing/scriptedmessagebox.h"
+#include "shell/config.h"
+#include "shell/modOpenDir.h"
+#include "tests/topc/scriptedfileexists.h"
+#include "tests/topc/topcipod.h"
+#include "topc/frmCopyToPC.h"
+#include "topc/frmProgress.h"
+#include "topc/frmSmartCopy.h"
+#include "topc/frmTemplates.h"
+#include "topc/transfercommand.h"
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using topctest::ScriptedFileExists;
+using topctest::TopcIPod;
+
+namespace {
+
+// Pictures of the windows, to look at them, when TARVEX_SHOT_DIR names a folder.
+void saveShot(QWidget *widget, const char *name)
+{
+    if (!qEnvironmentVariableIsSet("TARVEX_SHOT_DIR"))
+        return;
+    EXPECT_TRUE(widget->grab().save(qEnvironmentVariable("TARVEX_SHOT_DIR") + QLatin1Char('/') + QLatin1String(name)));
+}
+
+class CopyToPCWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppSettings &settings = appSettings();
+        settings.defaultExtractFormat = QStringLiteral("%a - %t");
+        settings.defaultExtractFolder = m_pc.path();
+        settings.createITunesImportFiles = true;
+        setLastBrowsedFolder(QString());
+        view.isPlaylistView = true;
+    }
+    void TearDown() override
+    {
+        if (QWidget *window = topc::openCopyToPCWindow())
+            delete window;
+        if (QPointer<frmProgress> progress = frmProgress::instance()) {
+            progress->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    frmCopyToPC *open()
+    {
+        EXPECT_TRUE(topc::runTransferCommand(nullptr, ipod.db(), [this] { return view; }));
+        return qobject_cast<frmCopyToPC *>(topc::openCopyToPCWindow());
+    }
+    QString pc() const { return m_pc.path() + QLatin1Char('/'); }
+    QStringList pcFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_pc.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(m_pc.path()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    static QStringList progressLines()
+    {
+        QStringList lines;
+        auto *list = frmProgress::instance()->findChild<QListWidget *>(QStringLiteral("lstProgress"));
+        for (int row = 0; row < list->count(); ++row)
+            lines << list->item(row)->text();
+        return lines;
+    }
+
+    TopcIPod ipod;
+    QTemporaryDir m_pc;
+    MainViewState view;
+    platform::ScriptedMessageBox messages;
+    platform::ScriptedFileDialogs dialogs;
+};
+
+TEST_F(CopyToPCWindowTest, OnePlaylistFillsTheFolderAndTheExampleFollowsTheTemplate)
+{
+    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    frmCopyToPC *window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvex - Copy to PC"));
+    EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("Road Trip/"));
+    EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/Artist - Title.mp3"));
+
+    saveShot(window, "copytopc.png");
+    window->txtFormat()->clear();
+    QTest::keyClicks(window->txtFormat(), QStringLiteral("%n %g"));
+    EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/TrackNbr Genre.mp3"));
+
+    // A playlist title that would climb out of the folder becomes one folder name.
+    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("../x"))};
+    open();
+    EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral(". x/"));
+    // The all-songs list with another playlist is refused.
+    view.selectedPlaylists = {0, ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    EXPECT_FALSE(topc::runTransferCommand(nullptr, ipod.db(), [this] { return view; }));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Please select either <All Songs> OR 1 or more playlists."));
+}
+
+TEST_F(CopyToPCWindowTest, TemplateChooser)
+{
+    frmCopyToPC *window = open();
+    frmTemplates *chooser = window->templates();
+    QTimer::singleShot(0, chooser, [chooser] {
+        EXPECT_EQ(chooser->lstTemplates()->count(), 6);
+        EXPECT_EQ(chooser->lstTemplates()->item(0)->text(), QStringLiteral("TrackNbr - Title.mp3"));
+        EXPECT_EQ(chooser->lstTemplates()->item(5)->text(), QStringLiteral("Genre\\Artist\\Album\\TrackNbr - Title.mp3"));
+        EXPECT_FALSE(chooser->cmdOk()->isEnabled());
+        saveShot(chooser, "templates.png");
+        QListWidget *list = chooser->lstTemplates();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(4)).center());
+        EXPECT_TRUE(chooser->cmdOk()->isEnabled());
+        chooser->cmdOk()->click();
+    });
+    window->cmdTemplate()->click();
+    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a\\%l\\%n - %t"));
+
+    // Cancel leaves the box alone; the earlier selection is kept in the hidden chooser.
+    QTimer::singleShot(0, chooser, [chooser] {
+        EXPECT_EQ(chooser->lstTemplates()->currentRow(), 4);
+        chooser->cmdCancel()->click();
+    });
+    window->cmdTemplate()->click();
+    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a\\%l\\%n - %t"));
+}
+
+TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
+{
+    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip")), ipod.playlistSlot(QStringLiteral("Rock/Pop"))};
+    QPointer<frmCopyToPC> window = open();
+    EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("(Playlist name)/"));
+    ScriptedFileExists answers;
+    window->setFileExistsDialog(&answers);
+    window->cmdExtract()->click();
+
+    EXPECT_EQ(pcFiles(), (QStringList{QStringLiteral("Road Trip/Band - Tune.M4A"), QStringLiteral("Road Trip/Beat - Hello.mp3"),
+                                      QStringLiteral("Rock Pop/Beat - Hello.mp3"), QStringLiteral("iTunes Import.xml")}));
+    EXPECT_EQ(testutil::readFile(pc() + QStringLiteral("Road Trip/Band - Tune.M4A")), ipod.songBytes(3));
+    EXPECT_EQ(appSettings().defaultExtractFormat, QStringLiteral("%a - %t"));
+    EXPECT_TRUE(messages.shown().isEmpty());
+
+    const QStringList lines = progressLines();
+    EXPECT_EQ(lines.first(), QStringLiteral("Transferring playlist [Road Trip]"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Transferring playlist [Rock/Pop]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Beat - Hello.mp3    ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Created ") + pc() + QStringLiteral("iTunes Import.xml.      ")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 6 MB")));  // 1.5 three times, rounded after each: 2, 4, 6
+    EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
+
+    // The copy window waits, disabled, and goes with the progress window.
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(window->cmdExtract()->isEnabled());
+    frmProgress::instance()->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(CopyToPCWindowTest, ChecksRefuseBeforeAnythingIsCopied)
+{
+    view.isPlaylistView = false;
+    view.selectedSongs = {0};
+    frmCopyToPC *window = open();
+    struct Case {
+        QString folder, format, message;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("%t"), QStringLiteral("You must specify a folder to transfer to!")},
+        {pc(), QStringLiteral("%a:%t"), QStringLiteral("The song file name format contains invalid filename characters!")},
+        {QStringLiteral("Music/"), QStringLiteral("%t"),
+         QStringLiteral("You cant transfer files to a drive which doesn't exist on your computer!")},
+        {pc(), QStringLiteral("%T"),
+         QStringLiteral("You have used an invalid tag in the filename format.  Please use the key provided above.")},
+        {pc() + QStringLiteral("(Playlist name)/"), QStringLiteral("%t"),
+         QStringLiteral("The (Playlist name) tag may only be used when extracting full playlists from the playlist screen.")},
+    };
+    for (const Case &c : cases) {
+        window->txtFolder()->setText(c.folder);
+        window->txtFormat()->setText(c.format);
+        messages.clear();
+        window->cmdExtract()->click();
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.shown().at(0).icon, platform::MessageIcon::Warning);
+        EXPECT_EQ(messages.lastText(), c.message);
+        EXPECT_TRUE(window->cmdExtract()->isEnabled());
+    }
+    EXPECT_TRUE(pcFiles().isEmpty());
+    EXPECT_EQ(appSettings().defaultExtractFormat, QStringLiteral("%t"));  // stored before the checks
+}
+
+TEST_F(CopyToPCWindowTest, NothingSelectedWarnsAndCloses)
+{
+    view.isPlaylistView = false;
+    QPointer<frmCopyToPC> window = open();
+    window->cmdExtract()->click();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("The playlist(s) you selected contained 0 songs.  Nothing was transferred to your computer!"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(pcFiles().isEmpty());
+}
+
+TEST_F(CopyToPCWindowTest, BrowseFillsTheFolderAndIsRemembered)
+{
+    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    appSettings().defaultExtractFolder.clear();
+    frmCopyToPC *window = open();
+    EXPECT_EQ(window->txtFolder()->text(), QString());  // no folder yet: the box stays empty
+
+    const QString chosen = m_pc.filePath(QStringLiteral("chosen"));
+    dialogs.queueAnswer(chosen);
+    window->cmdBrowse()->click();
+    EXPECT_EQ(window->txtFolder()->text(), chosen + QStringLiteral("/Road Trip/"));
+    EXPECT_EQ(appSettings().defaultExtractFolder, chosen + QLatin1Char('/'));
+    EXPECT_EQ(lastBrowsedFolder(), chosen);
+
+    window->cmdBrowse()->click();  // cancelled: nothing changes, and the next chooser starts afresh
+    window->cmdBrowse()->click();
+    ASSERT_EQ(dialogs.opened().size(), 3);
+    EXPECT_EQ(dialogs.opened().at(1).start, chosen);
+    EXPECT_EQ(dialogs.opened().at(2).start, QString());
+    EXPECT_EQ(dialogs.opened().at(0).owner, window);
+    EXPECT_EQ(window->txtFolder()->text(), chosen + QStringLiteral("/Road Trip/"));
+}
+
+TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)
+{
+    frmSmartCopy dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Tarvex - Error copying file"));
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        EXPECT_EQ(dialog.txtRename()->text(), QStringLiteral("Beat - Hello.mp3"));
+        saveShot(&dialog, "smartcopy.png");
+        dialog.txtRename()->setText(QStringLiteral("../outside.mp3"));
+        dialog.button(QStringLiteral("cmdRename"))->click();
+        EXPECT_TRUE(dialog.isVisible());  // refused: still open
+        dialog.reject();                  // Esc does nothing either
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.txtRename()->setText(QStringLiteral("Hello (2).mp3"));
+        dialog.button(QStringLiteral("cmdRename"))->click();
+    });
+    const FileExistsAnswer renamed = dialog.ask(QStringLiteral("Beat - Hello.mp3"));
+    EXPECT_EQ(renamed.action, FileExistsAction::Rename);
+    EXPECT_EQ(renamed.actionData, QStringLiteral("Hello (2).mp3"));
+
+    const std::pair<const char *, FileExistsAction> buttons[] = {{"cmdOverwrite", FileExistsAction::Overwrite},
+                                                                 {"cmdOverwriteAll", FileExistsAction::OverwriteAll},
+                                                                 {"cmdSkip", FileExistsAction::Skip},
+                                                                 {"cmdSkipAll", FileExistsAction::SkipAll}};
+    for (const auto &[name, action] : buttons) {
+        QTimer::singleShot(0, &dialog, [&dialog, name] { dialog.button(QString::fromLatin1(name))->click(); });
+        EXPECT_EQ(dialog.ask(QStringLiteral("x.mp3")).action, action) << name;
+    }
+}
+
+TEST_F(CopyToPCWindowTest, M3UExportCommand)
+{
+    // Cancelled: no file, no message.
+    EXPECT_FALSE(topc::runM3UExportCommand(nullptr, ipod.db(), {0, 3}));
+    EXPECT_TRUE(messages.shown().isEmpty());
+    ASSERT_EQ(dialogs.opened().size(), 1);
+    EXPECT_EQ(dialogs.opened().at(0).start, QStringLiteral("iPod.m3u"));
+    EXPECT_EQ(dialogs.opened().at(0).filter, QStringLiteral("M3U Playlist (*.m3u)"));
+    EXPECT_TRUE(pcFiles().isEmpty());
+
+    dialogs.queueAnswer(pc() + QStringLiteral("mine.m3u"));
+    EXPECT_TRUE(topc::runM3UExportCommand(nullptr, ipod.db(), {0, 3}));
+    EXPECT_EQ(testutil::readFile(pc() + QStringLiteral("mine.m3u")),
+              (ipod.songFile(0) + QStringLiteral("\r\n") + ipod.songFile(3) + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Winamp-style playlist was exported successfully.\rYou can now use this "
+                                                  "playlist to play music straight from your iPod when it is docked."));
+    EXPECT_EQ(messages.shown().at(0).icon, platform::MessageIcon::Information);
+}
+
+}  // namespace

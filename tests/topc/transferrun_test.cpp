@@ -1,0 +1,237 @@
+// The transfer run on a small iPod: copies named and placed by the template, whole playlists into
+// folders of their own, the progress lines and the report, the iTunes import file and the M3U file.
+#include "platform/testing/scriptedmessagebox.h"
+#include "tests/topc/scriptedfileexists.h"
+#include "tests/topc/topcipod.h"
+#include "topc/clsITunesExporter.h"
+#include "topc/m3uexport.h"
+#include "topc/progress.h"
+#include "topc/transferrun.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+using topctest::ScriptedFileExists;
+using topctest::TopcIPod;
+
+namespace {
+
+// Keeps what a progress window would show.
+class RecordingProgress : public IProgress {
+public:
+    void BeginTransaction() override { calls << QStringLiteral("begin"); }
+    void SetupVars(qint32 max, const QString &title) override { calls << QStringLiteral("setup %1 %2").arg(max).arg(title); }
+    void AddNewSection(const QString &section) override { calls << QStringLiteral("section ") + section; }
+    void Increment(const QString &message) override { calls << QStringLiteral("line ") + message; }
+    void EndTransaction(int totalFiles, qint32 totalData, bool showReport) override
+    {
+        calls << QStringLiteral("end %1 %2 %3").arg(totalFiles).arg(totalData).arg(showReport);
+    }
+    QStringList calls;
+};
+
+class TransferRunTest : public ::testing::Test {
+protected:
+    QString folder() const { return m_pc.path() + QLatin1Char('/'); }
+    // Every file below the PC folder, relative to it.
+    QStringList pcFiles() const
+    {
+        QStringList files;
+        QDirIterator it(m_pc.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(m_pc.path()).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    QByteArray pcFile(const QString &relative) const { return testutil::readFile(folder() + relative); }
+
+    TransferTotals run(TransferRequest request)
+    {
+        TransferRun transfer(ipod.db(), progress, dialog);
+        transfer.setSongObserver([this](const SongTransferred &song) { songs << song; });
+        return transfer.run(request);
+    }
+
+    TopcIPod ipod;
+    QTemporaryDir m_pc;
+    RecordingProgress progress;
+    ScriptedFileExists dialog;
+    QList<SongTransferred> songs;
+    platform::ScriptedMessageBox messages;
+};
+
+TEST_F(TransferRunTest, SelectedSongsNamedByTheTemplate)
+{
+    const TransferTotals totals = run({folder(), QStringLiteral("%a\\%l\\%n - %t"), false, {0, 1, 2, 3}, false});
+    EXPECT_EQ(pcFiles(), (QStringList{
+                             QStringLiteral("(Tag Missing)/(Tag Missing)/00 -.mp3"),
+                             QStringLiteral("Band/Long/05 - Tune.M4A"),  // the iPod file's own extension
+                             QStringLiteral("Beat/Jamboree/07 - Hello.mp3"),
+                             QStringLiteral("R,E,M/Vol.3/112 - AC DC Live.mp3"),
+                         }));
+    EXPECT_EQ(pcFile(QStringLiteral("Beat/Jamboree/07 - Hello.mp3")), ipod.songBytes(0));
+    EXPECT_EQ(pcFile(QStringLiteral("R,E,M/Vol.3/112 - AC DC Live.mp3")), ipod.songBytes(1));
+    EXPECT_EQ(pcFile(QStringLiteral("(Tag Missing)/(Tag Missing)/00 -.mp3")), ipod.songBytes(2));
+    EXPECT_EQ(pcFile(QStringLiteral("Band/Long/05 - Tune.M4A")), ipod.songBytes(3));
+    EXPECT_EQ(totals.totalFiles, 4);
+    EXPECT_EQ(totals.totalData, 8);  // four songs of 1.5 MB, rounded after each (halves to even): 2, 4, 6, 8
+    EXPECT_EQ(totals.failedSongs, 0);
+    EXPECT_EQ(progress.calls, (QStringList{
+                                  QStringLiteral("begin"),
+                                  QStringLiteral("section Transferring selected songs..."),
+                                  QStringLiteral("setup 6 Transferring songs - Please wait..."),
+                                  QStringLiteral("line 07 - Hello.mp3"),
+                                  QStringLiteral("line 112 - AC DC Live.mp3"),
+                                  QStringLiteral("line 00 -.mp3"),
+                                  QStringLiteral("line 05 - Tune.M4A"),
+                                  QStringLiteral("end 4 8 1"),
+                              }));
+    EXPECT_TRUE(messages.shown().isEmpty());
+}
+
+TEST_F(TransferRunTest, PlaylistsIntoFoldersOfTheirOwnInsideTheChosenFolder)
+{
+    const QList<qint32> chosen = {ipod.playlistSlot(QStringLiteral("Road Trip")), ipod.playlistSlot(QStringLiteral("../x")),
+                                 ipod.playlistSlot(QStringLiteral("Rock/Pop")), ipod.playlistSlot(QStringLiteral("Empty"))};
+    const TransferTotals totals =
+        run({folder() + QStringLiteral("(Playlist name)/"), QStringLiteral("%a - %t"), true, chosen, true});
+    EXPECT_EQ(pcFiles(), (QStringList{
+                             QStringLiteral(". x/R,E,M - AC DC Live.mp3"),
+                             QStringLiteral("Road Trip/Band - Tune.M4A"),
+                             QStringLiteral("Road Trip/Beat - Hello.mp3"),
+                             QStringLiteral("Rock Pop/Beat - Hello.mp3"),
+                             QStringLiteral("iTunes Import.xml"),  // beside the playlists' folders
+                         }));
+    EXPECT_EQ(totals.totalFiles, 4);
+    EXPECT_EQ(totals.importFile, folder() + QStringLiteral("iTunes Import.xml"));
+    const QStringList sections = progress.calls.filter(QStringLiteral("section "));
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("section Transferring playlist [Road Trip]"),
+                                     QStringLiteral("section Transferring playlist [../x]"),
+                                     QStringLiteral("section Transferring playlist [Rock/Pop]"),
+                                     QStringLiteral("section Transferring playlist [Empty]"),
+                                     QStringLiteral("section Creating iTunes import file...")}));
+    EXPECT_EQ(progress.calls.mid(progress.calls.size() - 3),
+              (QStringList{QStringLiteral("line Created ") + totals.importFile + QStringLiteral(".  "),
+                           QStringLiteral("line Use this file to import the copied music to iTunes (File->Import)"),
+                           QStringLiteral("end 4 8 1")}));
+}
+
+TEST_F(TransferRunTest, MissingFileAndConflictsAreReportedPerSong)
+{
+    testutil::writeFile(folder() + QStringLiteral("Beat - Hello.mp3"), "mine");
+    dialog.queue(FileExistsAction::Skip);
+    TransferRun transfer(ipod.db(), progress, dialog);  // failures go to message boxes
+    const TransferTotals totals = transfer.run({folder(), QStringLiteral("%a - %t"), false, {0, 4, 3}, false});
+    EXPECT_EQ(totals.totalFiles, 3);
+    EXPECT_EQ(totals.totalData, 2);  // only the m4a was copied
+    EXPECT_EQ(totals.failedSongs, 1);
+    EXPECT_EQ(pcFile(QStringLiteral("Beat - Hello.mp3")), QByteArray("mine"));
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.shown().at(0).icon, platform::MessageIcon::Error);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Error(s) ocurred while transferring...\r\rThe source file ") +
+                                       ipod.root() + QStringLiteral("/iPod_Control/Music/F05/GONE.mp3 couldn't be found on the iPod!\r\n"));
+}
+
+// A folder that cannot be made (a file stands in its place) fails that song alone.
+TEST_F(TransferRunTest, FolderThatCannotBeMadeFailsItsSongOnly)
+{
+    testutil::writeFile(folder() + QStringLiteral("Beat"), "a file, not a folder");
+    const TransferTotals totals = run({folder(), QStringLiteral("%a\\%t"), false, {0, 3}, false});
+    EXPECT_EQ(totals.failedSongs, 1);
+    ASSERT_EQ(songs.size(), 2);
+    EXPECT_FALSE(songs.at(0).copied);
+    EXPECT_TRUE(songs.at(0).errors.startsWith(QStringLiteral(" - There was a problem writing file ") + folder() +
+                                              QStringLiteral("Beat/Hello.mp3(")))
+        << songs.at(0).errors.toStdString();
+    EXPECT_TRUE(songs.at(1).copied);
+    EXPECT_EQ(pcFile(QStringLiteral("Band/Tune.M4A")), ipod.songBytes(3));
+    EXPECT_EQ(totals.totalData, 2);
+    EXPECT_EQ(progress.calls.last(), QStringLiteral("end 2 2 1"));
+}
+
+TEST_F(TransferRunTest, NothingSelectedWritesNothing)
+{
+    const TransferTotals totals =
+        run({folder(), QStringLiteral("%t"), true, {ipod.playlistSlot(QStringLiteral("Empty"))}, true});
+    EXPECT_EQ(totals.totalFiles, 0);
+    EXPECT_TRUE(pcFiles().isEmpty());
+    EXPECT_FALSE(progress.calls.contains(QStringLiteral("end 0 0 1")));
+    EXPECT_FALSE(progress.calls.join(QLatin1Char('\n')).contains(QStringLiteral("setup")));
+}
+
+TEST_F(TransferRunTest, ImportFileReadsBackAsAPropertyList)
+{
+    dialog.queue(FileExistsAction::Rename, QStringLiteral("Other.mp3"));
+    testutil::writeFile(folder() + QStringLiteral("Hello.mp3"), "mine");
+    const TransferTotals totals = run({folder(), QStringLiteral("%t"), false, {0, 1, 3}, true});
+    const QByteArray xml = pcFile(QStringLiteral("iTunes Import.xml"));
+    EXPECT_EQ(totals.importFile, folder() + QStringLiteral("iTunes Import.xml"));
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<plist version=\"1.0\">\r\n"));
+    EXPECT_EQ(xml.count("\r\n"), 5 + 3 * 7 + 3);
+    EXPECT_EQ(xml.count('\n'), xml.count("\r\n"));
+
+    // Each track: its key, "Track ID" equal to it, the track number, the rating in iTunes' 0..100.
+    QXmlStreamReader reader(xml);
+    QStringList flat;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isCharacters() && !reader.isWhitespace())
+            flat << reader.text().toString();
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    const QString base = QStringLiteral("file://localhost") + folder();
+    EXPECT_EQ(flat, (QStringList{
+                        QStringLiteral("Tracks"),
+                        QStringLiteral("1"), QStringLiteral("Track ID"), QStringLiteral("1"), QStringLiteral("Track Number"),
+                        QStringLiteral("7"), QStringLiteral("Rating"), QStringLiteral("60"), QStringLiteral("Location"),
+                        base + QStringLiteral("Other.mp3"),  // where the renamed copy went
+                        QStringLiteral("2"), QStringLiteral("Track ID"), QStringLiteral("2"), QStringLiteral("Track Number"),
+                        QStringLiteral("112"), QStringLiteral("Rating"), QStringLiteral("100"), QStringLiteral("Location"),
+                        base + QStringLiteral("AC DC Live.mp3"),
+                        QStringLiteral("3"), QStringLiteral("Track ID"), QStringLiteral("3"), QStringLiteral("Track Number"),
+                        QStringLiteral("5"), QStringLiteral("Rating"), QStringLiteral("20"), QStringLiteral("Location"),
+                        base + QStringLiteral("Tune.M4A"),
+                    }));
+}
+
+TEST(ITunesExporter, EmptyListAndEncodedPaths)
+{
+    TopcIPod ipod;
+    clsITunesExporter exporter(ipod.db());
+    EXPECT_EQ(exporter.importFileText({}),
+              QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
+                         "<key>Tracks</key>\r\n<dict>\r\n</dict>\r\n</dict>\r\n</plist>\r\n"));
+    const QByteArray one = exporter.importFileText({{0, QStringLiteral("/home/me/Müsic/A b\\c.mp3")}});
+    EXPECT_TRUE(one.contains(QStringLiteral("<![CDATA[file://localhost/home/me/Müsic/A b/c.mp3]]>").toUtf8()));
+    EXPECT_EQ(clsITunesExporter::URLEncode(QStringLiteral("D:\\Music\\A - B.mp3")), QStringLiteral("D:/Music/A - B.mp3"));
+}
+
+TEST(M3UExport, LinesNameTheFilesOnTheIPod)
+{
+    TopcIPod ipod;
+    QTemporaryDir pc;
+    const QString path = pc.filePath(QStringLiteral("iPod.m3u"));
+    testutil::writeFile(path, "old playlist that is replaced");
+    QString error;
+    ASSERT_TRUE(writeM3UPlaylist(path, ipod.db(), {3, 0, 0}, &error)) << error.toStdString();
+    const QByteArray text = testutil::readFile(path);
+    EXPECT_EQ(text, (ipod.songFile(3) + QStringLiteral("\r\n") + ipod.songFile(0) + QStringLiteral("\r\n") +
+                     ipod.songFile(0) + QStringLiteral("\r\n")).toUtf8());
+    for (const QString &line : QString::fromUtf8(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        EXPECT_TRUE(QFileInfo(line).isFile()) << line.toStdString();  // found whatever the case in the database
+
+    // Nothing selected: an empty file. A cancelled dialog or a relative path: no file, no failure.
+    ASSERT_TRUE(writeM3UPlaylist(path, ipod.db(), {}, &error));
+    EXPECT_EQ(testutil::readFile(path), QByteArray());
+    EXPECT_FALSE(writeM3UPlaylist(QString(), ipod.db(), {0}, &error));
+    EXPECT_FALSE(writeM3UPlaylist(QStringLiteral("iPod.m3u"), ipod.db(), {0}, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("iPod.m3u")));
+}
+
+}  // namespace

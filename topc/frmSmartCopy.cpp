@@ -1,0 +1,84 @@
+#include "topc/frmSmartCopy.h"
+
+#include "platform/qt/twips.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+frmSmartCopy::frmSmartCopy(QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_lblMessage(new QLabel(QStringLiteral("A file with this name already exists. What do you want to do?"), this)),
+      m_txtRename(new QLineEdit(this))
+{
+    setObjectName(QStringLiteral("frmSmartCopy"));
+    setWindowTitle(QStringLiteral("Tarvex - Error copying file"));
+    setFont(tahoma());
+    m_lblMessage->setFont(tahoma(true));
+    QPalette red = m_lblMessage->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    m_lblMessage->setPalette(red);
+    m_txtRename->setObjectName(QStringLiteral("txtRename"));
+    m_txtRename->setMinimumWidth(tw(4000));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_lblMessage);
+    auto *renameRow = new QHBoxLayout;
+    renameRow->addWidget(m_txtRename, 1);
+    layout->addLayout(renameRow);
+    auto *buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+
+    const auto addButton = [this](QBoxLayout *row, const char *caption, const char *name, const char *action) {
+        auto *button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        row->addWidget(button);
+        const QString choice = QString::fromLatin1(action);
+        connect(button, &QPushButton::clicked, this, [this, choice] { choose(choice); });
+        return button;
+    };
+    addButton(renameRow, "Rename", "cmdRename", "rename")->setDefault(true);
+    addButton(buttons, "Overwrite", "cmdOverwrite", "overwrite");
+    addButton(buttons, "Overwrite All", "cmdOverwriteAll", "overwriteAll");
+    addButton(buttons, "Skip", "cmdSkip", "skip");
+    addButton(buttons, "Skip All", "cmdSkipAll", "skipAll");
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QPushButton *frmSmartCopy::button(const QString &name) const { return findChild<QPushButton *>(name); }
+
+void frmSmartCopy::choose(const QString &action)
+{
+    if (action == QLatin1String("rename")) {
+        // A name that would leave the folder (or name none) is refused: the dialog stays.
+        if (!isAcceptableRenameName(m_txtRename->text())) {
+            QApplication::beep();
+            m_txtRename->setFocus();
+            m_txtRename->selectAll();
+            return;
+        }
+        m_actionData = m_txtRename->text();
+    }
+    m_action = action;
+    accept();
+}
+
+FileExistsAnswer frmSmartCopy::ask(const QString &fileName)
+{
+    m_txtRename->setText(fileName);
+    m_txtRename->setFocus();
+    exec();
+    static const QHash<QString, FileExistsAction> actions = {
+        {QStringLiteral("overwrite"), FileExistsAction::Overwrite},
+        {QStringLiteral("overwriteAll"), FileExistsAction::OverwriteAll},
+        {QStringLiteral("rename"), FileExistsAction::Rename},
+        {QStringLiteral("skip"), FileExistsAction::Skip},
+        {QStringLiteral("skipAll"), FileExistsAction::SkipAll},
+    };
+    return {actions.value(m_action, FileExistsAction::Skip), m_actionData};
+}

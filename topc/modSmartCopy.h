@@ -1,0 +1,47 @@
+#pragma once
+
+#include "topc/songfilecopy.h"
+
+#include <QString>
+
+// Copying one song file to the PC, with the choices offered when a file already stands at the
+// target.
+
+enum class FileExistsAction { Overwrite, OverwriteAll, Rename, Skip, SkipAll };
+
+struct FileExistsAnswer {
+    FileExistsAction action = FileExistsAction::Skip;
+    QString actionData;  // the new file name, for Rename
+};
+
+// The file-exists dialog as the copy sees it: the window asks the user, tests and the command line
+// answer from a script or an option.
+class IFileExistsDialog {
+public:
+    virtual ~IFileExistsDialog() = default;
+    // A file named `fileName` (name and extension) exists at the target: what now?
+    virtual FileExistsAnswer ask(const QString &fileName) = 0;
+};
+
+// A name the Rename choice may take: not empty, no separator, no "..", so the renamed copy stays
+// in the target's folder.
+bool isAcceptableRenameName(const QString &name);
+
+// Clears the all-choices (Overwrite All, Skip All) of the previous transfer.
+void resetSmartCopy();
+bool overwriteAllChosen();
+bool skipAllChosen();
+
+struct SmartCopyResult {
+    bool copied = false;
+    QString target;  // where the copy went (the renamed target after a Rename)
+    QString errors;  // the error lines, each ended by CR LF; empty when none
+};
+
+// Copies `source` (a song file on the iPod) to `target` (its folder exists), asking `dialog` when
+// a file stands at the target. Errors are gathered, not shown: the caller reports them.
+SmartCopyResult smartCopy(const QString &source, const QString &target, IFileExistsDialog &dialog,
+                          const KeepResponsive &keepResponsive = {});
+
+// The message a failing copy shows: "Error(s) ocurred while transferring..." and the error lines.
+QString smartCopyErrorMessage(const QString &errors);

@@ -1,0 +1,154 @@
+#include "topc/songfilecopy.h"
+
+#include "platform/fileops.h"
+#include "platform/runtimefailure.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Large enough for the kernel's copy to run at full speed, small enough that the window gets a
+// turn several times a second even on a slow drive.
+constexpr size_t kPiece = 1 << 20;
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Copies everything from `in` to `out`: the kernel's copy where the file systems allow it, plain
+// reads and writes where they do not.
+std::optional<int> copyContents(int in, int out, const KeepResponsive &keepResponsive, const QString &target)
+{
+    bool kernelCopy = true;
+    std::unique_ptr<char[]> buffer;
+    for (;;) {
+        if (keepResponsive)
+            keepResponsive();
+        try {
+            platform::checkFault(platform::FileOp::Write, target);
+        } catch (const platform::RuntimeFailure &) {
+            return EIO;
+        }
+        if (kernelCopy) {
+            const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
+            if (copied > 0)
+                continue;
+            if (copied == 0)
+                return std::nullopt;
+            if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
+                return errno;
+            kernelCopy = false;
+        }
+        if (!buffer)
+            buffer = std::make_unique<char[]>(kPiece);
+        const ssize_t got = ::read(in, buffer.get(), kPiece);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return std::nullopt;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, buffer.get() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<QString> copySongFile(const QString &source, const QString &target, const KeepResponsive &keepResponsive)
+{
+    const QByteArray sourceName = QFile::encodeName(source);
+    FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        return systemReason(errno);
+
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray temporaryName = QFile::encodeName(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
+    FileDescriptor out(::mkostemp(temporaryName.data(), O_CLOEXEC));
+    if (out.get() < 0)
+        return systemReason(errno);
+
+    const auto fail = [&](int error) {
+        if (out.get() >= 0)
+            ::close(out.release());
+        ::unlink(temporaryName.constData());
+        return systemReason(error);
+    };
+    if (const std::optional<int> error = copyContents(in.get(), out.get(), keepResponsive, target))
+        return fail(*error);
+
+    // mkstemp makes the file private; the copy gets the mode a new file gets (0666 less the umask),
+    // or the mode of the file it replaces. File systems without modes refuse: harmless.
+    struct stat existing {};
+    mode_t mode = 0;
+    if (::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    ::fchmod(out.get(), mode);
+    if (::close(out.release()) != 0)
+        return fail(errno);  // a late write error (NFS, a full disk) shows up here
+    try {
+        platform::checkFault(platform::FileOp::Rename, target);
+    } catch (const platform::RuntimeFailure &) {
+        return fail(EIO);
+    }
+    if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0)
+        return fail(errno);
+    return std::nullopt;
+}
+
+KeepResponsive eventPump(int intervalMs, std::function<void()> process)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    if (!process)
+        process = [] { QCoreApplication::processEvents(); };
+    return [clock, intervalMs, process = std::move(process)] {
+        if (clock->elapsed() < intervalMs)
+            return;
+        process();
+        clock->restart();
+    };
+}
