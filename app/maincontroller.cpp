@@ -56,6 +56,15 @@ void MainController::deleteSongs(const QList<qint32> &songs)
         presentUpdateResult(guard);
         return;
     }
-    if (!deleteSelectedSongs(*db, songs))
+    // While the update runs (its progress window lets other events through), no command that
+    // updates the iPod can start; the database object would refuse one anyway.
+    const bool canDelete = m_window.isCommandAvailable(MainCommand::Delete);
+    const bool canAdd = m_window.isCommandAvailable(MainCommand::ToIPod);
+    m_window.setCommandAvailable(MainCommand::Delete, false);
+    m_window.setCommandAvailable(MainCommand::ToIPod, false);
+    const bool goOn = deleteSelectedSongs(*db, songs);
+    m_window.setCommandAvailable(MainCommand::Delete, canDelete);
+    m_window.setCommandAvailable(MainCommand::ToIPod, canAdd);
+    if (!goOn)
         emit programMustEnd(1);
 }

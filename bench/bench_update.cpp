@@ -114,6 +114,7 @@ void printTimeline(const char *what, const std::vector<OperationClock::Call> &ca
 
 struct Round {
     double removeWhole = 0, removeReread = 0;
+    double digestCheck = 0;  // the changed-on-disk check alone: the whole file's length and digest
     double addQueue = 0, addWrite = 0, addCopies = 0, separateCopies = 0;
     double gpodParse = 0, gpodWrite = 0;
 };
@@ -143,6 +144,10 @@ void removeSongs(const QString &data, const QString &work, Round &round)
 
     QElapsedTimer timer;
     timer.start();
+    if (!db.isDatabaseUnchanged())
+        fail(QStringLiteral("the database reads as changed"));
+    round.digestCheck = ms(timer.nsecsElapsed());
+    timer.restart();
     UpdateResult removed;
     qint64 rereadStart = -1;
     {
@@ -337,6 +342,7 @@ int main(int argc, char **argv)
     for (const Round &round : results) {
         series["removeWhole"].push_back(round.removeWhole);
         series["removeReread"].push_back(round.removeReread);
+        series["digestCheck"].push_back(round.digestCheck);
         series["removeUpdate"].push_back(round.removeWhole - round.removeReread);
         series["addWhole"].push_back(round.addQueue + round.addWrite);
         series["addCopies"].push_back(round.addCopies);
@@ -357,6 +363,8 @@ int main(int argc, char **argv)
                 median(series["removeWhole"]), median(series["removeReread"]));
     std::printf("  removal without the re-read:     %8.1f  ratio %.4f (goal <= %.2f): %s\n",
                 median(series["removeUpdate"]), removeRatio, kGoal, verdict(removeRatio));
+    std::printf("  changed-on-disk check alone:     %8.1f  (length and digest of the whole file; each update runs it once)\n",
+                median(series["digestCheck"]));
     std::printf("  addition of %d files, whole:     %8.1f  (song-file copies inside it %.1f; the same copies alone %.1f)\n",
                 kSongsPerUpdate, median(series["addWhole"]), median(series["addCopies"]), median(series["separateCopies"]));
     std::printf("  addition beyond the copies:      %8.1f  ratio %.4f (goal <= %.2f): %s\n", median(series["addBeyond"]),

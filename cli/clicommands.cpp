@@ -98,6 +98,31 @@ void printPlaylists(clsITunesDB &db, QTextStream &out)
     }
 }
 
+// The numbers `add` takes, each no larger than its field in the song record holds: the length is
+// stored in milliseconds in 32 bits, the track number in 32 bits (kept signed in memory), the bit
+// rate in the 16-bit field of the record in memory.
+struct NumberOption {
+    const char *name;
+    qlonglong largest;
+    void (*set)(clsSong &song, qlonglong value);
+};
+
+constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;
+
+const NumberOption *numberOption(const QString &name)
+{
+    static const NumberOption options[] = {
+        {"--track", 0x7FFFFFFF, [](clsSong &song, qlonglong value) { song.trackNbr = static_cast<qint32>(value); }},
+        {"--length", 0xFFFFFFFFLL / 1000, [](clsSong &song, qlonglong value) { song.length = static_cast<qint32>(value); }},
+        {"--bitrate", 0x7FFF, [](clsSong &song, qlonglong value) { song.bitrate = static_cast<qint16>(value); }},
+    };
+    for (const NumberOption &option : options) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
 int usageError(QTextStream &err, const QString &what)
 {
     err << what << '\n' << kUsage;
@@ -120,7 +145,14 @@ int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
     if (!guard.succeeded)
         return finish(guard, err);
     QObject::connect(&db, &clsITunesDB::songDeleted, [&out](const QString &line) { out << line << Qt::endl; });
-    return finish(db.removeSongsFromIPod(indices), err);
+    const UpdateResult removed = db.removeSongsFromIPod(indices);
+    if (!removed.succeeded)
+        return finish(removed, err);
+    printMessage(err, removed.message);
+    // The songs are gone from the database, but a file that stayed on the iPod is a failure too.
+    for (const QString &line : db.filesNotDeleted())
+        err << field(line) << '\n';
+    return db.filesNotDeleted().isEmpty() ? 0 : 1;
 }
 
 int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
@@ -136,7 +168,6 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         if (i + 1 >= args.size())
             return usageError(err, QStringLiteral("%1 needs a value.").arg(arg));
         const QString value = args[++i];
-        bool ok = true;
         if (arg == QLatin1String("--title"))
             fields.Title = value;
         else if (arg == QLatin1String("--artist"))
@@ -145,22 +176,27 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
             fields.Album = value;
         else if (arg == QLatin1String("--genre"))
             fields.Genre = value;
-        else if (arg == QLatin1String("--track"))
-            fields.trackNbr = value.toInt(&ok);
-        else if (arg == QLatin1String("--length"))
-            fields.length = value.toInt(&ok);
-        else if (arg == QLatin1String("--bitrate"))
-            fields.bitrate = static_cast<qint16>(value.toShort(&ok));
-        else
+        else if (const NumberOption *option = numberOption(arg)) {
+            bool ok = false;
+            const qlonglong number = value.toLongLong(&ok);
+            if (!ok || number < 0 || number > option->largest)
+                return usageError(err, QStringLiteral("%1 takes a whole number from 0 to %2, not %3.")
+                                           .arg(arg)
+                                           .arg(option->largest)
+                                           .arg(value));
+            option->set(fields, number);
+        } else
             return usageError(err, QStringLiteral("Unknown option %1.").arg(arg));
-        if (!ok)
-            return usageError(err, QStringLiteral("%1 takes a whole number, not %2.").arg(arg, value));
     }
     if (files.isEmpty())
         return usageError(err, QStringLiteral("Name the files to add."));
     for (const QString &file : std::as_const(files)) {
         if (!QFileInfo(file).isFile())
             return usageError(err, QStringLiteral("No such file: %1").arg(file));
+        if (QFileInfo(file).size() > kLargestSongFile)
+            return usageError(err, QStringLiteral("%1 is too large for the iPod's database (at most %2 bytes).")
+                                       .arg(file)
+                                       .arg(kLargestSongFile));
     }
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);
     if (!guard.succeeded)
@@ -170,7 +206,7 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         clsSong song = fields;
         const QFileInfo info(file);
         song.filename = info.absoluteFilePath();
-        song.filesize = static_cast<float>(info.size());
+        song.filesize = static_cast<double>(info.size());
         if (song.Title.isEmpty())
             song.Title = info.fileName();
         // A song that is refused is told; the others are added.

@@ -11,10 +11,36 @@
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <memory>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
 const QString kDatabaseIPodPath = QStringLiteral("iPod_Control/iTunes/iTunesDB");
 const QString kOnTheGoIPodPath = QStringLiteral("iPod_Control/iTunes/OTGPlaylistInfo");
+const QString kBackupIPodPath = QStringLiteral("iPod_Control/iTunes/itunesdb.txBackup");
+const QString kPlayCountsIPodPath = QStringLiteral("iPod_Control/iTunes/Play Counts");
+const QString kMusicIPodPath = QStringLiteral("iPod_Control/Music");
+
+// Why the database at `path` cannot be updated by this user; empty when it can. An update writes
+// the new database beside the old one and renames both, so the folder must be writable too.
+QString cannotWriteReason(const QString &path)
+{
+    const QFileInfo info(path);
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QStringLiteral("The iPod's database file %1 cannot be written (%2), so Tarvex cannot update it.")
+            .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("The iPod's database folder %1 cannot be written (%2), so Tarvex cannot update the database.")
+            .arg(info.absolutePath(), QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
 
 // Drives below this many bytes are taken for an iPod Shuffle (a decimal threshold).
 constexpr qint64 kShuffleLimit = 5'000'000'000LL;
@@ -44,17 +70,46 @@ QString clsITunesDB::databasePath() const { return pathOnIPod(kDatabaseIPodPath)
 
 QString clsITunesDB::onTheGoPath() const { return pathOnIPod(kOnTheGoIPodPath); }
 
+QString clsITunesDB::backupPath() const { return pathOnIPod(kBackupIPodPath); }
+
+QString clsITunesDB::playCountsPath() const { return pathOnIPod(kPlayCountsIPodPath); }
+
+QString clsITunesDB::musicFolderPath() const { return pathOnIPod(kMusicIPodPath); }
+
+QString clsITunesDB::lockPath() const { return databasePath() + QStringLiteral(".tarvex-lock"); }
+
 void clsITunesDB::parseDBFile()
 {
     m_updateAllowed = true;
     m_blankSong = clsSong();
 
     const QString database = databasePath();
-    DatabaseTransaction::finishInterruptedSwap(database, pathOnIPod(kDatabaseIPodPath + DatabaseTransaction::kStagedSuffix));
+    const auto finishSwap = [&] {
+        DatabaseTransaction::finishInterruptedSwap(database, pathOnIPod(kDatabaseIPodPath + DatabaseTransaction::kStagedSuffix),
+                                                   pathOnIPod(kBackupIPodPath), lockPath());
+    };
+    finishSwap();
+    const auto openDatabase = [&] {
+        try {
+            return std::make_unique<platform::BinaryFile>(database, platform::BinaryFile::Mode::Read);
+        } catch (const platform::RuntimeFailure &failure) {
+            // Another program's update may be between its two renames right now: once it is done
+            // (or found cut off), the database is there again.
+            if (failure.number() != platform::ErrorNumber::FileNotFound)
+                throw;
+            finishSwap();
+            return std::make_unique<platform::BinaryFile>(database, platform::BinaryFile::Mode::Read);
+        }
+    };
     {
-        platform::BinaryFile file(database, platform::BinaryFile::Mode::Read);
+        const std::unique_ptr<platform::BinaryFile> opened = openDatabase();
+        platform::BinaryFile &file = *opened;
+        file.trackDigest();
         DatabaseReader(*this, file).read();
+        m_dbDigest = file.finishDigest();
     }
+    if (const QString reason = cannotWriteReason(database); !reason.isEmpty())
+        disallowUpdates(reason);
     readOnTheGoPlaylist();
     nbrIPodPlaylists = static_cast<qint32>(m_playlistTable.size());
 
@@ -74,13 +129,13 @@ clsSong &clsITunesDB::getSong(qint32 index)
 
 clsPlaylist &clsITunesDB::getPlaylist(qint32 index) { return m_playlistTable.at(static_cast<size_t>(index)); }
 
-qint32 clsITunesDB::getSongIndexByID(qint32 ID) const
+qint32 clsITunesDB::getSongIndexByID(quint32 ID) const
 {
     const qint32 index = findSongIndexByID(ID);
     return index < 0 ? 0 : index;
 }
 
-qint32 clsITunesDB::findSongIndexByID(qint32 ID) const
+qint32 clsITunesDB::findSongIndexByID(quint32 ID) const
 {
     const auto found = m_songIndexByID.constFind(ID);
     return found == m_songIndexByID.constEnd() ? -1 : found.value();
@@ -109,11 +164,28 @@ bool clsITunesDB::isDatabaseUnchanged() const
     try {
         platform::BinaryFile file(databasePath(), platform::BinaryFile::Mode::Read);
         const qint32 masterOffset = m_playlistTable.empty() ? 0 : m_playlistTable.front().iTunesDBOffset;
+        // Another writer may change any byte without changing the length (swap two songs' records,
+        // renumber IDs): the whole file is compared through its digest.
         return file.length() == m_dbFileLength && m_mhltListEndOffset > 0 && masterOffset > 0
-            && file.hasTagAt(m_mhltListEndOffset - 1, "mhsd") && file.hasTagAt(masterOffset - 1, "mhyp");
+            && file.finishDigest() == m_dbDigest;
     } catch (const platform::RuntimeFailure &) {
         return false;
     }
+}
+
+quint32 clsITunesDB::takeNextSongID()
+{
+    quint32 id = m_nextSongID;
+    if (id == 0 || m_songIndexByID.contains(id)) {
+        // Past the highest ID there was no room: the lowest ID no song has and none was given yet.
+        QSet<quint32> taken(m_songIndexByID.keyBegin(), m_songIndexByID.keyEnd());
+        for (const clsSong &song : m_songTable)
+            taken.insert(song.ID);
+        for (id = 1; taken.contains(id); ++id) {
+        }
+    }
+    m_nextSongID = id + 1;
+    return id;
 }
 
 qint64 clsITunesDB::sumSongLength(const QList<qint32> &songs)

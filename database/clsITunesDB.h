@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -52,9 +53,9 @@ public:
     // The playlist in `index`, 0 to nbrIPodPlaylists - 1.
     clsPlaylist &getPlaylist(qint32 index);
     // The first slot whose song has `ID`; 0 when none has it.
-    qint32 getSongIndexByID(qint32 ID) const;
+    qint32 getSongIndexByID(quint32 ID) const;
     // The first slot whose song has `ID`; -1 when none has it.
-    qint32 findSongIndexByID(qint32 ID) const;
+    qint32 findSongIndexByID(quint32 ID) const;
 
     // Totals of a list of songs (a song listed twice counts twice): the play time in seconds, and
     // the size in whole megabytes, the running sum rounded after each song (halves to even).
@@ -64,13 +65,21 @@ public:
     bool isUpdateAllowed() const { return m_updateAllowed; }
     QString getUpdateDisallowedMessage() const;
     QString updateDisallowedReason() const { return m_updateDisallowedReason; }
-    // The database file on disk still matches what was read.
+    // The database file on disk still holds exactly the bytes that were read (its length and a
+    // digest of the whole file taken during the read).
     bool isDatabaseUnchanged() const;
+    // An update of this object is running (a second one started meanwhile is refused).
+    bool isUpdating() const { return m_updating; }
 
     QString ipodRoot() const { return m_root; }
     // The real path of the database file, and of the On-The-Go file.
     QString databasePath() const;
     QString onTheGoPath() const;
+    QString backupPath() const;
+    QString playCountsPath() const;
+    QString musicFolderPath() const;
+    // The lock file an update holds beside the database.
+    QString lockPath() const;
 
     // The writers below show nothing themselves: their result says what happened and what the user
     // is to be told; the front end presents it.
@@ -94,11 +103,16 @@ public:
 
     qint32 dbVersion() const { return m_dbVersion; }
     qint64 dbFileLength() const { return m_dbFileLength; }
-    qint32 nextSongID() const { return m_nextSongID; }
+    quint32 nextSongID() const { return m_nextSongID; }
     qint32 mhltListEndOffset() const { return m_mhltListEndOffset; }
     qint32 thirdSectionOffset() const { return m_thirdSectionOffset; }
     qint32 totalSongCount() const { return m_totalSongCount; }
     const QList<DatabaseSection> &sections() const { return m_sections; }
+
+    // What the last removal could not do with the songs' files: one line per file that stays
+    // on the iPod although its song was removed (refused or failed), saying which and why. A file
+    // that another song still uses, or that was already gone, is not listed.
+    const QStringList &filesNotDeleted() const { return m_filesNotDeleted; }
 
 signals:
     // A line for the progress window while songs are removed.
@@ -110,6 +124,7 @@ signals:
 
 private:
     friend class DatabaseReader;
+    friend class UpdateSession;
     // Appends the song records of the new database to `out`; the old list's records start at
     // the 0-based `songsStart` of `old`.
     using SongListWriter = std::function<void(platform::BinaryFile &old, platform::BinaryFile &out, qint64 songsStart)>;
@@ -120,21 +135,31 @@ private:
     static void sortSongList(QList<qint32> &songList);
     // Forgets the songs queued in memory (their table slots and master playlist entries).
     void dropQueuedSongs();
+    // A file name in song folder `folder` that no file holds and no queued song takes: the song's
+    // ID with ".mp3" where that is free. `path` receives its real path.
+    QString freeSongFileName(const QString &folder, quint32 songID, QString *path) const;
 
     // The real path of an iPod path below this iPod's root; throws RuntimeFailure for one that
     // would leave it.
     QString pathOnIPod(const QString &ipodPath) const;
     void disallowUpdates(const QString &reason);
+    // The ID the next queued song gets: the one after the highest, or a free one when that would
+    // pass 2^32 - 1.
+    quint32 takeNextSongID();
     void readOnTheGoPlaylist();
     void setPlaylistTotals(clsPlaylist &playlist);
 
     QString m_root;
     std::vector<clsSong> m_songTable;
     std::vector<clsPlaylist> m_playlistTable;
-    QHash<qint32, qint32> m_songIndexByID;  // first slot of each ID
+    QHash<quint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;
 
-    qint32 m_nextSongID = 0;
+    quint32 m_highestSongID = 0;
+    quint32 m_nextSongID = 0;
+    quint64 m_dbDigest = 0;           // of the whole file as read
+    bool m_updating = false;
+    QStringList m_filesNotDeleted;
     qint32 m_mhltListEndOffset = 0;   // 1-based: just after the last song record
     qint32 m_thirdSectionOffset = 0;  // 1-based
     qint32 m_dbVersion = 0;

@@ -13,11 +13,11 @@ struct clsSong {
     // Read from the database: the file's path below the iPod root with backslashes and a leading
     // backslash (\iPod_Control\Music\F03\ABCD.mp3). Queued to be added: the source file's full path.
     QString filename;
-    qint32 ID = 0;              // unique key; -1 while the song is being removed
+    quint32 ID = 0;             // unique key (unsigned 32-bit); 0 while the song is being removed
     qint32 index = 0;           // own slot in the song table
     qint32 iTunesDBOffset = 0;  // 1-based position of the record in the database file
     qint32 entryLength = 0;     // length of the record with its string records
-    float filesize = 0;         // read: megabytes to one decimal; queued: bytes
+    double filesize = 0;        // read: megabytes to one decimal; queued: bytes, exact
     qint32 length = 0;          // seconds
     QString lengthMinsSecs;     // formatHMS(length)
     qint32 trackNbr = 0;

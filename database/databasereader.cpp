@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,7 @@ void DatabaseReader::read()
     m_db.m_playlistsComplete = false;
     m_db.nbrIPodSongs = 0;
     m_db.nbrIPodPlaylists = 0;
+    m_db.m_highestSongID = 0;
 
     readHeader();
     readSections();
@@ -152,7 +155,10 @@ void DatabaseReader::readSections()
         if (!thirdFollowsSongs)
             m_db.m_thirdSectionOffset = static_cast<qint32>(section.offset + section.length + 1);
     }
-    m_db.m_nextSongID += 1;
+    // IDs are never given twice in one run, so the next one only grows; past 2^32 - 1 it is 0 and
+    // a free one is sought.
+    const quint64 next = quint64(std::max(m_db.m_nextSongID, m_db.m_highestSongID)) + 1;
+    m_db.m_nextSongID = next > std::numeric_limits<quint32>::max() ? 0 : static_cast<quint32>(next);
 
     // Databases of the Classic and later iPods carry a hash of their content; an unsigned
     // rewrite of such a database makes the iPod show no music.
@@ -207,9 +213,9 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     // Filled in its slot of the table: no copy of the record afterwards. A failure further down
     // leaves it half read, but a failed read leaves the whole table unusable anyway.
     clsSong &song = m_db.m_songTable.emplace_back();
-    song.ID = static_cast<qint32>(u32At(fields, 16));
+    song.ID = u32At(fields, 16);
     song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
-    song.filesize = static_cast<float>(roundHalfEvenOneDecimal(u32At(fields, 36) / 1048576.0));
+    song.filesize = roundHalfEvenOneDecimal(u32At(fields, 36) / 1048576.0);
     song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
     song.trackNbr = static_cast<qint32>(u32At(fields, 44));
     song.displayedRating = displayedRating(song.rating);
@@ -220,8 +226,8 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     song.index = slot;
     song.iTunesDBOffset = static_cast<qint32>(offset + 1);
     song.entryLength = static_cast<qint32>(chunk.lengthOrCount);
-    if (song.ID > m_db.m_nextSongID)
-        m_db.m_nextSongID = song.ID;
+    if (song.ID > m_db.m_highestSongID)
+        m_db.m_highestSongID = song.ID;
 
     for (qint64 at = offset + chunk.headerLength; at < end;) {
         if (!m_file.hasTagAt(at, "mhod")) {
@@ -301,19 +307,28 @@ qint64 DatabaseReader::readPlaylist(qint64 offset, qint64 sectionEnd, qint32 slo
     clsPlaylist &playlist = m_db.m_playlistTable[static_cast<size_t>(slot)];
     qint64 at = offset + chunk.headerLength;
 
-    // The first string record is the title, whatever its type; a playlist without one shows "0".
+    // The title is the string record of type 1 wherever it stands among the playlist's string
+    // records (some writers put a type-100 record first); without one, the first record's text,
+    // whatever its type; a playlist without string records shows "0".
     playlist.Title = QStringLiteral("0");
-    if (at < end && m_file.hasTagAt(at, "mhod")) {
+    bool titled = false;
+    std::optional<std::pair<qint64, StringRecord>> firstRecord;
+    while (at < end && m_file.hasTagAt(at, "mhod")) {
         const StringRecord record = stringRecordAt(at, end);
-        playlist.Title = stringText(at, record);
+        if (record.type == 1 && !titled) {
+            playlist.Title = stringText(at, record);
+            titled = true;
+        } else if (!firstRecord) {
+            firstRecord = std::pair(at, record);
+        }
         at += record.length;
     }
+    if (!titled && firstRecord)
+        playlist.Title = stringText(firstRecord->first, firstRecord->second);
     if (playlist.Title.compare(QLatin1String("Podcasts"), Qt::CaseInsensitive) == 0) {
         playlist.useDataBuffer = true;
         playlist.dataBuffer = m_file.read(offset, chunk.lengthOrCount);
     }
-    while (at < end && m_file.hasTagAt(at, "mhod"))
-        at += stringRecordAt(at, end).length;
 
     readItems(playlist, at, end, itemCount);
     m_db.setPlaylistTotals(playlist);
@@ -331,7 +346,7 @@ void DatabaseReader::readItems(clsPlaylist &playlist, qint64 offset, qint64 play
         if (item.lengthOrCount < item.headerLength || offset + item.lengthOrCount > playlistEnd)
             fail(offset, QStringLiteral("a playlist item's length runs past its playlist"));
         const quint32 stringCount = m_file.readU32(offset + 12);
-        const qint32 songID = static_cast<qint32>(m_file.readU32(offset + 24));
+        const quint32 songID = m_file.readU32(offset + 24);
         offset += item.lengthOrCount;
         // Items written by older versions of this program do not count their string record.
         for (quint32 s = 0; s < stringCount && offset < playlistEnd && m_file.hasTagAt(offset, "mhod"); ++s)

@@ -1,9 +1,17 @@
 #include "database/databasetransaction.h"
 
+#include "database/clsITunesDB.h"
+#include "database/databasereader.h"
+#include "platform/filelock.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +22,21 @@ void removeQuietly(const QString &path)
     try {
         platform::removeFile(path);
     } catch (const platform::RuntimeFailure &) {
+    }
+}
+
+const QString kTemporaryPrefix = QStringLiteral("tarvex-itunesdb-");
+
+bool readsAsDatabase(const QString &path)
+{
+    try {
+        clsITunesDB scratch(QDir::rootPath());
+        platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
+        DatabaseReader(scratch, file).read();
+        // A file cut short still reads when it ends between chunks: its header names its length.
+        return file.length() >= 12 && file.readU32(8) == static_cast<quint32>(file.length());
+    } catch (const platform::RuntimeFailure &) {
+        return false;
     }
 }
 
@@ -32,7 +55,7 @@ DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QStr
       m_backupPath(backupPath),
       m_stagedPath(databasePath + kStagedSuffix),
       m_asidePath(backupPath + QStringLiteral(".tarvex-old")),
-      m_temporary(QDir::tempPath() + QStringLiteral("/tarvex-itunesdb-XXXXXX"))
+      m_temporary(QDir::tempPath() + QLatin1Char('/') + kTemporaryPrefix + QStringLiteral("XXXXXX"))
 {
     platform::checkFault(platform::FileOp::Open, m_temporary.fileTemplate());
     if (!m_temporary.open())
@@ -40,6 +63,8 @@ DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QStr
                                        QStringLiteral("Cannot create a temporary file in %1: %2")
                                            .arg(QDir::tempPath(), m_temporary.errorString()),
                                        QDir::tempPath());
+    // Held for the file's life, so that the clean-up of killed updates' files passes it by.
+    platform::FileLock::tryLockOpenFile(m_temporary.handle());
     m_newDatabase = std::make_unique<platform::BinaryFile>(m_temporary.fileName(), platform::BinaryFile::Mode::Create);
 }
 
@@ -80,12 +105,47 @@ void DatabaseTransaction::commit()
         removeQuietly(m_asidePath);
 }
 
-void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, const QString &stagedPath)
+void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, const QString &stagedPath,
+                                                const QString &backupPath, const QString &lockPath)
 {
-    // The staged file only ever has its name once it is complete and flushed (copyFile renames it
-    // into place), so it is the new database.
-    if (!platform::fileExists(databasePath) && platform::fileExists(stagedPath))
+    if (!platform::fileExists(stagedPath))
+        return;
+    platform::FileLock lock;
+    if (lock.acquire(lockPath, platform::updateLockWaitMs()) != platform::FileLock::Outcome::Acquired)
+        return;  // an update is running (it owns the staged file), or the iPod cannot be written to
+    if (!platform::fileExists(stagedPath))
+        return;
+    if (platform::fileExists(databasePath)) {
+        removeQuietly(stagedPath);  // an update cut off before its swap: the database stands
+        return;
+    }
+    // The staged file only has its name once it is complete and flushed (copyFile renames it into
+    // place), yet it is put in place only when it also reads as a complete database.
+    if (readsAsDatabase(stagedPath)) {
         platform::renameFile(stagedPath, databasePath);
+        return;
+    }
+    removeQuietly(stagedPath);
+    if (platform::fileExists(backupPath))
+        platform::renameFile(backupPath, databasePath);
+}
+
+void DatabaseTransaction::removeAbandonedTemporaryFiles()
+{
+    const QDir folder(QDir::tempPath());
+    const QStringList names = folder.entryList({kTemporaryPrefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        const QString path = folder.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        // Only our own regular files; one that a live update holds stays.
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && platform::FileLock::tryLockOpenFile(fd))
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(fd);
+    }
 }
 
 void DatabaseTransaction::rollBack()

@@ -30,11 +30,19 @@ public:
     // Puts the new database in place; the previous one becomes the backup. Throws RuntimeFailure.
     void commit();
 
-    // Completes a swap that was cut off (a pulled cable, a crash) after the database had become the
-    // backup and before the new one, complete beside it, took its name. `stagedPath` is where
-    // commit() leaves the new database: databasePath + kStagedSuffix.
-    static void finishInterruptedSwap(const QString &databasePath, const QString &stagedPath);
+    // Deals with a new database that an update cut off (a pulled cable, a crash, kill -9) left
+    // staged beside the database (`stagedPath` = databasePath + kStagedSuffix). When the database
+    // is missing (the cut came between the two renames) and the staged file reads as a complete
+    // database, it takes the database's name; otherwise it is removed, and a missing database is
+    // restored from the backup. Done only under the update lock at `lockPath`: while another
+    // update holds it, the staged file is that update's and is left alone.
+    static void finishInterruptedSwap(const QString &databasePath, const QString &stagedPath, const QString &backupPath,
+                                      const QString &lockPath);
     static inline const QString kStagedSuffix = QStringLiteral(".tarvex-new");
+
+    // The temporary files of updates that were killed: each live update keeps its own locked, so
+    // only those nobody holds any more are removed.
+    static void removeAbandonedTemporaryFiles();
 
 private:
     void rollBack();

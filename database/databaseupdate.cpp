@@ -5,12 +5,16 @@
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
 #include "database/onthego.h"
+#include "database/playcounts.h"
 #include "database/playlistsection.h"
 #include "database/recordbuilders.h"
+#include "database/songlocations.h"
+#include "database/updatesession.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
+#include "platform/songfiles.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -22,18 +26,13 @@ using platform::BinaryFile;
 
 namespace {
 
-const QString kBackupIPodPath = QStringLiteral("ipod_control/itunes/itunesdb.txBackup");
 constexpr int kMusicFolders = 19;  // F00 to F18
+constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;  // the song record's size field is 32-bit
 
-QString changedOnDiskMessage()
+// The path of a real path below the iPod's root, as a location relative to it.
+QString relativeToRoot(const QString &root, const QString &path)
 {
-    return QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod "
-                          "programs are closed (especially iTunes) and restart Tarvex.");
-}
-
-UpdateResult changedOnDisk(const QString &databaseFile)
-{
-    return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information, changedOnDiskMessage(), databaseFile);
+    return path.mid(root.size()).section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty);
 }
 
 UpdateResult updateFailed(UpdateStep step, const platform::RuntimeFailure &failure)
@@ -89,6 +88,18 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
 
 UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 {
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
+    const qint64 sizeBytes = static_cast<qint64>(roundHalfEven(song.filesize));
+    if (sizeBytes < 0 || sizeBytes > kLargestSongFile) {
+        return UpdateResult::failure(UpdateStep::TooLarge, MessageKind::Warning,
+                                     QStringLiteral("The file %1 is too large for the iPod's database (%2 bytes, at most %3).  "
+                                                    "This song will not be added to the iPod")
+                                         .arg(song.filename)
+                                         .arg(sizeBytes)
+                                         .arg(kLargestSongFile),
+                                     song.filename);
+    }
     if (song.Title.isEmpty()) {
         return UpdateResult::failure(UpdateStep::NoTitle, MessageKind::Warning,
                                      QStringLiteral("No title could be found in the file: ") + song.filename
@@ -107,31 +118,49 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     const double r = QRandomGenerator::global()->generateDouble();
     const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kMusicFolders;
     const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
-    const QString fileName = QString::number(m_nextSongID) + QStringLiteral(".mp3");
+    const quint32 songID = takeNextSongID();
+    QString iPodFile;
+    const QString fileName = freeSongFileName(folder, songID, &iPodFile);
     strings += buildStringRecord(QStringLiteral(":ipod_control:Music:") + folder + QLatin1Char(':') + fileName, 1, 2);
     strings += buildStringRecord(QStringLiteral("MPEG audio file"), 1, 6);
     stringCount += 2;
 
-    m_newSongRecords += buildSongHeader(stringCount, strings.size(), m_nextSongID,
-                                        static_cast<qint64>(roundHalfEven(song.filesize)), song.length, song.trackNbr,
+    m_newSongRecords += buildSongHeader(stringCount, strings.size(), songID, sizeBytes, song.length, song.trackNbr,
                                         song.bitrate);
     m_newSongRecords += strings;
-    m_importFiles.append({song.filename, pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + fileName)});
+    m_importFiles.append({song.filename, iPodFile});
 
     // The new song's place in memory: the rebuilt master playlist lists it by this slot.
     clsSong placeholder;
-    placeholder.ID = m_nextSongID;
+    placeholder.ID = songID;
     placeholder.index = static_cast<qint32>(m_songTable.size());
     m_songTable.push_back(placeholder);
     m_playlistTable[0].songs.append(placeholder.index);
 
     ++m_totalSongCount;
-    ++m_nextSongID;
     return UpdateResult::success();
+}
+
+QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID, QString *path) const
+{
+    // Another writer may have renumbered the songs (libgpod does on every write), so the ID-based
+    // name can belong to an existing song's file: then the next free one.
+    const QString base = QString::number(songID);
+    for (int attempt = 0;; ++attempt) {
+        const QString name = attempt == 0 ? base + QStringLiteral(".mp3") : QStringLiteral("%1_%2.mp3").arg(base).arg(attempt);
+        *path = pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + name);
+        const bool queued = std::any_of(m_importFiles.begin(), m_importFiles.end(), [path](const clsImportFile &file) {
+            return file.iPodFile.compare(*path, Qt::CaseInsensitive) == 0;
+        });
+        if (!queued && !QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink())
+            return name;
+    }
 }
 
 void clsITunesDB::discardWriteList()
 {
+    if (m_updating)
+        return;  // the write list of the update in progress is no longer held here
     m_newSongRecords.clear();
     m_importFiles.clear();
     dropQueuedSongs();
@@ -152,13 +181,16 @@ UpdateResult clsITunesDB::writeChangesToFile()
 {
     if (m_importFiles.isEmpty())
         return UpdateResult::silentFailure(UpdateStep::NothingToDo);
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
     if (!m_updateAllowed) {
         discardWriteList();
         return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
     }
-    if (!isDatabaseUnchanged()) {
+    UpdateSession session(*this);
+    if (const UpdateSession::Outcome outcome = session.begin(); outcome != UpdateSession::Outcome::Ready) {
         discardWriteList();
-        return changedOnDisk(databasePath());
+        return session.refusalFor(outcome);
     }
 
     const QByteArray newRecords = std::exchange(m_newSongRecords, {});
@@ -166,7 +198,7 @@ UpdateResult clsITunesDB::writeChangesToFile()
     UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
-        DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
+        DatabaseTransaction transaction(databaseFile, backupPath());
         {
             BinaryFile old(databaseFile, BinaryFile::Mode::Read);
             assembleDatabase(old, transaction.newDatabase(), m_totalSongCount,
@@ -176,11 +208,20 @@ UpdateResult clsITunesDB::writeChangesToFile()
                              });
         }
         step = UpdateStep::CopySongFile;
+        QStringList created;
+        for (const clsImportFile &file : importFiles)
+            created.append(relativeToRoot(m_root, file.iPodFile));
+        session.journalSongFiles(created);
+        const QString realMusic = platform::realPathOf(musicFolderPath());
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
             createFolders(file.iPodFile);
+            // Only a new file, in a folder that really lies in the iPod's music folder.
+            if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())
+                throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
+                                               QStringLiteral("Cannot copy a song to %1: %2.").arg(file.iPodFile, refusal));
+            platform::copyFileNew(file.filename, file.iPodFile);
             transaction.addCopiedFile(file.iPodFile);
-            platform::copyFile(file.filename, file.iPodFile);
         }
         step = UpdateStep::Swap;
         transaction.commit();
@@ -202,17 +243,35 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
         return UpdateResult::silentFailure(UpdateStep::NothingToDo);
     if (!m_updateAllowed)
         return UpdateResult::silentFailure(UpdateStep::UpdatesDisallowed);
-    if (!isDatabaseUnchanged())
-        return changedOnDisk(databasePath());
+    if (m_updating)
+        return UpdateSession::refusal(UpdateSession::Outcome::Nested);
+    UpdateSession session(*this);
+    if (const UpdateSession::Outcome outcome = session.begin(); outcome != UpdateSession::Outcome::Ready)
+        return session.refusalFor(outcome);
+    m_filesNotDeleted.clear();
 
-    // Each song's file, checked before anything is changed: a location that would leave the iPod
-    // is never deleted.
+    // Each song's file, judged before anything is changed: only a regular file in the iPod's music
+    // folder that no remaining song names is deleted; each refusal is said on its song's line.
+    const QSet<qint32> leaving(songList.begin(), songList.end());
+    const SongFileGuard guard(*this, locationKeysOfSongs(*this, leaving));
     QStringList files;
-    QSet<qint32> removedIDs;
+    QStringList notes;
+    QStringList journal;
+    QSet<quint32> removedIDs;
     for (qint32 index : std::as_const(songList)) {
         const clsSong &song = m_songTable[static_cast<size_t>(index)];
-        const auto file = song.filename.isEmpty() ? std::nullopt : platform::resolveIPodPath(m_root, song.filename);
-        files.append(file.value_or(QString()));
+        const SongFileGuard::Verdict verdict = guard.forLocation(song.filename);
+        files.append(verdict.path);
+        if (!verdict.refusal.isEmpty()) {
+            notes.append(QStringLiteral(" (file not deleted: %1)").arg(verdict.refusal));
+            m_filesNotDeleted.append(QStringLiteral("%1: not deleted, %2").arg(song.filename, verdict.refusal));
+        } else if (verdict.shared) {
+            notes.append(QStringLiteral(" (file kept: another song uses it)"));
+        } else {
+            notes.append(QString());
+        }
+        if (!verdict.path.isEmpty())
+            journal.append(song.filename);
         removedIDs.insert(song.ID);
     }
 
@@ -221,7 +280,7 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
     for (qint32 index : std::as_const(songList)) {
         clsSong &song = m_songTable[static_cast<size_t>(index)];
         savedIDs.append(song.ID);
-        song.ID = -1;
+        song.ID = 0;
     }
     QList<std::pair<size_t, QByteArray>> savedBuffers;
     for (size_t slot = 0; slot < m_playlistTable.size(); ++slot) {
@@ -241,7 +300,8 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
     UpdateStep step = UpdateStep::Assemble;
     try {
         const QString databaseFile = databasePath();
-        DatabaseTransaction transaction(databaseFile, pathOnIPod(kBackupIPodPath));
+        session.journalSongFiles(journal);
+        DatabaseTransaction transaction(databaseFile, backupPath());
         BinaryFile old(databaseFile, BinaryFile::Mode::Read);
         const qint64 firstRecord = m_songTable[static_cast<size_t>(songList.first())].iTunesDBOffset - 1;
         assembleDatabase(old, transaction.newDatabase(), nbrIPodSongs - static_cast<qint32>(songList.size()),
@@ -254,10 +314,7 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
                                                          ? m_songTable[static_cast<size_t>(songList[i + 1])].iTunesDBOffset - 1
                                                          : m_mhltListEndOffset - 1;
                                  appendBlock(source, target, end, next - end);
-                                 QString line = song.Artist + QStringLiteral(" - ") + song.Title;
-                                 if (files[i].isEmpty() && !song.filename.isEmpty())
-                                     line += QStringLiteral(" (file not deleted: it lies outside the iPod)");
-                                 emit songDeleted(line);
+                                 emit songDeleted(song.Artist + QStringLiteral(" - ") + song.Title + notes[i]);
                              }
                              emit songDeleted(QString());
                              emit songDeleted(QStringLiteral("Writing changes to iPod database..."));
@@ -283,6 +340,7 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
             platform::removeFile(file);
         } catch (const platform::RuntimeFailure &failure) {
             notDeleted.append(failure.description());
+            m_filesNotDeleted.append(failure.description());
             if (firstUntidied.isEmpty())
                 firstUntidied = failure.path();
         }
@@ -294,6 +352,20 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
         if (firstUntidied.isEmpty())
             firstUntidied = failure.path();
     }
+    try {
+        if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected) {
+            notDeleted.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it "
+                                             "was: its counts and ratings may now stand beside the wrong songs.")
+                                  .arg(playCountsPath()));
+            if (firstUntidied.isEmpty())
+                firstUntidied = playCountsPath();
+        }
+    } catch (const platform::RuntimeFailure &failure) {
+        notDeleted.append(failure.description());
+        if (firstUntidied.isEmpty())
+            firstUntidied = failure.path();
+    }
+    session.end();
     UpdateResult result = UpdateResult::success();
     if (!notDeleted.isEmpty())
         result = UpdateResult::successWithNotice(UpdateStep::TidyUp, MessageKind::Error,

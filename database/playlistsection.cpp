@@ -27,7 +27,7 @@ qint64 chunkLength(const QByteArray &bytes, qint64 offset)
 
 }  // namespace
 
-QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<qint32> &songIDs)
+QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<quint32> &songIDs)
 {
     if (!tagAt(playlistRecord, 0, "mhyp"))
         return playlistRecord;
@@ -43,7 +43,7 @@ QByteArray withoutItemsOfSongs(const QByteArray &playlistRecord, const QSet<qint
         if (itemLength == 0)
             break;
         const quint32 stringCount = u32At(playlistRecord, at + 12);
-        const qint32 songID = static_cast<qint32>(u32At(playlistRecord, at + kPlaylistItemSongIDAt));
+        const quint32 songID = u32At(playlistRecord, at + kPlaylistItemSongIDAt);
         at += itemLength;
         // Items that do not count their string records in their own length are followed by them.
         for (quint32 s = 0; s < stringCount && tagAt(playlistRecord, at, "mhod"); ++s) {
@@ -108,10 +108,10 @@ QByteArray clsITunesDB::buildPlaylistSection(qint32 sectionType) const
         qint64 items = 0;
         for (qsizetype i = 0; i < playlist.songs.size(); ++i) {
             const qint32 index = playlist.songs[i];
-            const qint32 songID = index >= 0 && static_cast<size_t>(index) < m_songTable.size()
+            const quint32 songID = index >= 0 && static_cast<size_t>(index) < m_songTable.size()
                                       ? m_songTable[static_cast<size_t>(index)].ID
                                       : 0;
-            if (songID <= 0)  // a song being removed; its position stays counted
+            if (songID == 0)  // a song being removed; its position stays counted
                 continue;
             const qsizetype itemStart = section.size();
             section += itemTemplate;

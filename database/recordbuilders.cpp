@@ -54,7 +54,7 @@ QByteArray buildPlaylistHeader(qint64 bodyLength, qint32 slot, qint64 itemCount,
     return bytes;
 }
 
-QByteArray buildPlaylistItem(qint32 songID)
+QByteArray buildPlaylistItem(quint32 songID)
 {
     QByteArray bytes = record("mhip", kPlaylistItemLength);
     put32(bytes, 4, kPlaylistItemLength);
@@ -89,7 +89,7 @@ QByteArray buildStringRecord(const QString &text, qint32 position, qint32 type)
     return bytes;
 }
 
-QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, qint32 songID, qint64 sizeBytes,
+QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 songID, qint64 sizeBytes,
                            qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate)
 {
     QByteArray bytes = record("mhit", kSongHeaderLength);

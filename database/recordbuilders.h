@@ -33,9 +33,9 @@ QByteArray buildPlaylistListHeader(qint64 playlistCount);
 // Playlist header (108 bytes); the 64-bit playlist ID is `slot` << 32.
 QByteArray buildPlaylistHeader(qint64 bodyLength, qint32 slot, qint64 itemCount, qint32 stringCount, bool master);
 // Playlist item (76 bytes), counting only itself; its position record follows it.
-QByteArray buildPlaylistItem(qint32 songID);
+QByteArray buildPlaylistItem(quint32 songID);
 // String record: 40 bytes + the UTF-16LE text; type 100 (an item's position) is 44 bytes, no text.
 QByteArray buildStringRecord(const QString &text, qint32 position, qint32 type);
 // Song header (156 bytes).
-QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, qint32 songID, qint64 sizeBytes,
+QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 songID, qint64 sizeBytes,
                            qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate);

@@ -12,6 +12,9 @@ enum class UpdateStep {
     UpdatesDisallowed,  // the database did not read as expected
     IPodShuffle,        // the iPod is taken for an iPod Shuffle
     NoTitle,            // a song to be added has no title
+    TooLarge,           // a song to be added is larger than the database can record
+    UpdateInProgress,   // this object is running an update already (one started from its progress events)
+    LockedByAnother,    // another program (or object) holds the update lock, or the lock file cannot be made
     DatabaseChanged,    // the database file changed on disk since it was read
     Assemble,           // building the new database in the temporary file
     CopySongFile,       // copying a song file onto the iPod

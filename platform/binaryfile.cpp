@@ -1,5 +1,6 @@
 #include "platform/binaryfile.h"
 
+#include "platform/blockdigest.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
@@ -40,7 +41,9 @@ BinaryFile::BinaryFile(const QString &path, Mode mode, qint64 windowSize)
     : m_path(path), m_windowSize(std::max(windowSize, kSmallestWindow))
 {
     checkFault(FileOp::Open, path);
-    const int fd = ::open(QFile::encodeName(path).constData(), openFlags(mode), 0666);
+    // Opened without blocking, so that a FIFO or a device is refused at once instead of waiting
+    // for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), openFlags(mode) | O_NONBLOCK, 0666);
     if (fd < 0)
         throw failureFromErrno(errno, QStringLiteral("cannot open"), path);
     struct stat info {};
@@ -49,6 +52,7 @@ BinaryFile::BinaryFile(const QString &path, Mode mode, qint64 windowSize)
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot open"), path,
                           QStringLiteral("not a regular file"));
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const QIODevice::OpenMode openMode = mode == Mode::Read ? QIODevice::ReadOnly : QIODevice::ReadWrite;
     if (!m_file.open(fd, openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
@@ -58,6 +62,32 @@ BinaryFile::BinaryFile(const QString &path, Mode mode, qint64 windowSize)
 }
 
 BinaryFile::~BinaryFile() { close(); }
+
+void BinaryFile::trackDigest()
+{
+    m_digest = std::make_unique<BlockDigest>(m_length);
+    if (!m_window.isEmpty())
+        m_digest->feed(m_windowStart, m_window.constData(), m_window.size());
+}
+
+quint64 BinaryFile::finishDigest()
+{
+    if (!m_digest)
+        trackDigest();
+    bool faultChecked = false;
+    const quint64 digest = m_digest->finish([this, &faultChecked](qint64 offset, qint64 size, char *buffer) {
+        if (!faultChecked) {
+            checkFault(FileOp::Read, m_path);
+            faultChecked = true;
+        }
+        if (!fitsIn(offset, size, m_length))
+            failPastEnd(offset, size);
+        if (!m_file.isOpen() || !m_file.seek(offset) || m_file.read(buffer, size) != size)
+            failIo(QStringLiteral("cannot read %1 bytes at offset %2 of").arg(size).arg(offset));
+    });
+    m_digest.reset();
+    return digest;
+}
 
 qint64 BinaryFile::length() const { return m_length; }
 
@@ -75,6 +105,8 @@ QByteArray BinaryFile::read(qint64 offset, qint64 count)
     QByteArray bytes(count, Qt::Uninitialized);
     if (!m_file.isOpen() || !m_file.seek(offset) || m_file.read(bytes.data(), count) != count)
         failIo(QStringLiteral("cannot read %1 bytes at offset %2 of").arg(count).arg(offset));
+    if (m_digest)
+        m_digest->feed(offset, bytes.constData(), count);
     return bytes;
 }
 
@@ -108,6 +140,8 @@ void BinaryFile::fill(qint64 offset, qint64 count)
         m_window.clear();
         failIo(QStringLiteral("cannot read %1 bytes at offset %2 of").arg(size).arg(offset));
     }
+    if (m_digest)
+        m_digest->feed(offset, m_window.constData(), size);
 }
 
 quint8 BinaryFile::readU8(qint64 offset) { return static_cast<quint8>(*peek(offset, 1)); }

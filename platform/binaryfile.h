@@ -5,8 +5,11 @@
 #include <QString>
 
 #include <cstring>
+#include <memory>
 
 namespace platform {
+
+class BlockDigest;
 
 // Chunk tags ("mhit", "mhod", ...) are ASCII letters, compared without regard to case.
 inline bool sameTag(const char *bytes, const char tag[4])
@@ -67,6 +70,12 @@ public:
     void writeU32(qint64 offset, quint32 value);
     void append(const QByteArray &bytes);
 
+    // From now on every byte read is also taken into a digest of the whole file; finishDigest()
+    // reads what was not read and returns it. Two files of the same length and digest hold the
+    // same bytes (short of a deliberate collision of a 64-bit hash).
+    void trackDigest();
+    quint64 finishDigest();
+
     // Flushes Qt's and the system's buffers to the disk (fsync).
     void sync();
     void close();
@@ -84,6 +93,7 @@ private:
     QByteArray m_window;
     qint64 m_windowStart = 0;
     qint64 m_length = 0;
+    std::unique_ptr<BlockDigest> m_digest;
 };
 
 }  // namespace platform

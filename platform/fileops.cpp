@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +70,19 @@ bool fileExists(const QString &path) { return QFileInfo(path).isFile(); }
 
 bool folderExists(const QString &path) { return QFileInfo(path).isDir(); }
 
-void copyFile(const QString &source, const QString &destination)
+namespace {
+
+void copyFileTo(const QString &source, const QString &destination, bool replace);
+
+}  // namespace
+
+void copyFile(const QString &source, const QString &destination) { copyFileTo(source, destination, true); }
+
+void copyFileNew(const QString &source, const QString &destination) { copyFileTo(source, destination, false); }
+
+namespace {
+
+void copyFileTo(const QString &source, const QString &destination, bool replace)
 {
     checkFault(FileOp::Copy, source);
     checkFault(FileOp::Copy, destination);
@@ -107,10 +120,31 @@ void copyFile(const QString &source, const QString &destination)
     // the mode a new file gets. File systems without modes (FAT) refuse: harmless.
     ::fchmod(out.handle(), modeForCopy(destination));
 
+    if (!replace) {
+        const int moved = ::renameat2(AT_FDCWD, native(out.fileName()).constData(), AT_FDCWD,
+                                      native(destination).constData(), RENAME_NOREPLACE);
+        if (moved == 0) {
+            out.setAutoRemove(false);
+            return;
+        }
+        if (errno == EEXIST)
+            throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination,
+                              QStringLiteral("a file of that name exists"));
+        if (errno != EINVAL && errno != ENOSYS)
+            throw failureFromErrno(errno, QStringLiteral("cannot copy to"), destination);
+        // The file system cannot rename without replacing: the name is checked just before (the
+        // callers hold the update lock, so no update of ours can take it in between).
+        struct stat existing {};
+        if (::lstat(native(destination).constData(), &existing) == 0)
+            throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination,
+                              QStringLiteral("a file of that name exists"));
+    }
     if (::rename(native(out.fileName()).constData(), native(destination).constData()) != 0)
         throw failureFromErrno(errno, QStringLiteral("cannot replace"), destination);
     out.setAutoRemove(false);
 }
+
+}  // namespace
 
 void renameFile(const QString &from, const QString &to)
 {

@@ -27,6 +27,9 @@ bool folderExists(const QString &path);
 
 // Copies `source` to `destination`, replacing it, and flushes it to the disk.
 void copyFile(const QString &source, const QString &destination);
+// The same for a destination that must not exist: when a file of that name exists (or appears
+// while the copy is written) nothing is replaced and RuntimeFailure(PathFileAccess) is thrown.
+void copyFileNew(const QString &source, const QString &destination);
 // Renames within one file system, replacing `to` (rename(2): atomic).
 void renameFile(const QString &from, const QString &to);
 // Deletes a file, also when it is read-only. A missing file is not an error.

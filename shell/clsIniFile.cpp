@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -40,12 +41,22 @@ std::optional<IniDocument> readDocument(const QString &path, QString *error = nu
     QFile file(path);
     if (!file.exists())
         return doc;
+    if (const QString problem = clsIniFile::unreadableBecause(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return std::nullopt;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = file.errorString();
         return std::nullopt;
     }
-    QByteArray data = file.readAll();
+    QByteArray data = file.read(clsIniFile::kMostBytes + 1);
+    if (data.size() > clsIniFile::kMostBytes || data.contains('\0')) {
+        if (error)
+            *error = QStringLiteral("not a settings file");
+        return std::nullopt;
+    }
     if (data.startsWith(kUtf8Bom)) {
         doc.bom = kUtf8Bom;
         data.remove(0, kUtf8Bom.size());
@@ -212,4 +223,22 @@ qint16 clsIniFile::Data(const QString &sSection_, const QString &sKey_) const
 void clsIniFile::setData(const QString &sSection_, const QString &sKey_, qint16 iData_)
 {
     setText(sSection_, sKey_, QString::number(iData_));
+}
+
+QString clsIniFile::unreadableBecause(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    // A FIFO or a device would hold the program up or never end; a huge file is not ours.
+    if (!info.isFile())
+        return QStringLiteral("not a regular file");
+    if (info.size() > kMostBytes)
+        return QStringLiteral("larger than any settings file");
+    return {};
+}
+
+bool clsIniFile::readable() const
+{
+    return QFileInfo(m_path).isFile() && readDocument(m_path).has_value();
 }

@@ -14,6 +14,13 @@ public:
     // A read returns at most this many characters, as through a 255-character buffer.
     static constexpr int kMaxValueLength = 254;
 
+    // A settings file is small text: a larger one, or one holding NUL bytes, is read as unreadable.
+    static constexpr qint64 kMostBytes = 1 << 20;
+    // Why the file at `path` is not read at all (not a regular file, too large); empty when it is.
+    static QString unreadableBecause(const QString &path);
+    // The file exists and reads as a settings file.
+    bool readable() const;
+
     // Remembers the path; touches no file.
     void Create(const QString &sFile_);
     const QString &path() const { return m_path; }

@@ -102,12 +102,16 @@ QString columnWidthsText(const std::array<qint16, kSongColumnCount> &widths)
     return text;
 }
 
-// A stored width: a whole number in the 16-bit range, blanks around it allowed.
+// The widest column a stored width may ask for: ten equal shares.
+constexpr short kMostColumnWidth = 1000;
+
+// A stored width: a whole number from 0 to kMostColumnWidth, blanks around it allowed.
 std::optional<qint16> widthFromText(const QString &text)
 {
     bool ok = false;
     const short width = text.trimmed().toShort(&ok);
-    return ok ? std::optional<qint16>(width) : std::nullopt;
+    // A negative width would hide its column and an absurd one push the others out of sight.
+    return ok && width >= 0 && width <= kMostColumnWidth ? std::optional<qint16>(width) : std::nullopt;
 }
 
 void setWidthIfValid(int entry, const QString &text)
@@ -122,7 +126,7 @@ QStringList readLegacyLines(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.read(clsIniFile::kMostBytes));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -213,7 +217,13 @@ void loadConfig()
 {
     const QString folder = settingsFolder();
     if (platform::fileExists(folder + kIniFileName)) {
-        loadIniConfig(folder + kIniFileName);
+        clsIniFile ini;
+        ini.Create(folder + kIniFileName);
+        // A damaged settings file (huge, binary) gives the defaults, as no file does.
+        if (ini.readable())
+            loadIniConfig(folder + kIniFileName);
+        else
+            applyDefaults();
         return;
     }
     if (platform::fileExists(folder + kLegacyFileName)) {

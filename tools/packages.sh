@@ -4,7 +4,7 @@ TARVEX_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth imagemagick xdotool pulseaudio pulseaudio-utils libasound2-dev libasound2-plugins libpulse-dev
   gstreamer1.0-plugins-base-apps libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev
-  patchelf debootstrap x11-utils mtools
+  patchelf debootstrap x11-utils mtools libxxhash-dev
 )
 
 install_packages() {

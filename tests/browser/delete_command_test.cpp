@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -177,4 +178,47 @@ TEST(DeleteCommand, AFailedRereadEndsTheProgram)
     ASSERT_EQ(s.messages.shown().size(), 2);
     EXPECT_EQ(s.messages.shown().last().icon, MessageIcon::Error);
     EXPECT_TRUE(s.messages.lastText().startsWith(QStringLiteral("Warning: Tarvex encountered an error while loading!")));
+}
+
+TEST(DeleteCommand, ADeleteStartedFromAProgressEventIsRefused)
+{
+    StartedWindow s(kColumns);
+    frmMain &w = *s.window;
+    w.displayPlaylistSongs(0);
+    selectRows(w, {rowOf(w, QStringLiteral("Hello"))});
+    s.messages.queueAnswer(MessageAnswer::Yes);
+
+    // The progress window lets pending events run between its lines: a user's second Delete comes
+    // in there. The command is disabled, and the database object refuses the update itself.
+    bool ran = false;
+    bool deleteEnabled = true;
+    UpdateResult nested;
+    QTimer::singleShot(0, &w, [&] {
+        ran = true;
+        deleteEnabled = toolbarButton(w, QStringLiteral("delete"))->isEnabled();
+        selectRows(w, {rowOf(w, QStringLiteral("Sizes"))});
+        s.messages.queueAnswer(MessageAnswer::Yes);
+        toolbarButton(w, QStringLiteral("delete"))->trigger();
+        QList<qint32> more{2, 3};
+        nested = w.iTunesDB()->removeSongsFromIPod(more);
+    });
+    toolbarButton(w, QStringLiteral("delete"))->trigger();
+
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(deleteEnabled);
+    EXPECT_FALSE(nested.succeeded);
+    EXPECT_TRUE(nested.message.text.startsWith(QStringLiteral("Tarvex is already updating the iPod's database.")))
+        << nested.message.text.toStdString();
+    EXPECT_EQ(s.messages.shown().size(), 1);  // the first question only: the second Delete never started
+    EXPECT_TRUE(toolbarButton(w, QStringLiteral("delete"))->isEnabled());
+
+    // Only the first Delete happened, and the database reads.
+    EXPECT_EQ(w.iTunesDB()->nbrIPodSongs, 5);
+    clsITunesDB reread(s.ipod.root());
+    ASSERT_NO_THROW(reread.parseDBFile());
+    EXPECT_TRUE(reread.isUpdateAllowed()) << reread.updateDisallowedReason().toStdString();
+    EXPECT_EQ(reread.nbrIPodSongs, 5);
+    EXPECT_FALSE(QFile::exists(s.ipod.songFile(1)));
+    EXPECT_TRUE(QFile::exists(s.ipod.songFile(4)));
+    frmProgress::instance()->close();
 }

@@ -374,7 +374,7 @@ TEST(WithoutItemsOfSongs, cutsItemsOfEitherKindAndKeepsEveryOtherByte)
         QList<qint32> ids(removed.begin(), removed.end());
         std::sort(ids.begin(), ids.end());
         SCOPED_TRACE(::testing::PrintToString(ids));
-        EXPECT_EQ(withoutItemsOfSongs(original, removed).toHex(' '), expectedWithout(removed).toHex(' '));
+        EXPECT_EQ(withoutItemsOfSongs(original, QSet<quint32>(removed.begin(), removed.end())).toHex(' '), expectedWithout(removed).toHex(' '));
     }
     EXPECT_EQ(withoutItemsOfSongs(original, {99}), original);
     const QByteArray notAPlaylist = QByteArray("mhod") + original.mid(4);

@@ -128,3 +128,24 @@ TEST(UpdateOnFat32, anAdditionAndARemovalEndToEnd)
     EXPECT_EQ(idsOf(again), expected);
     EXPECT_EQ(dbcheck::peerDisagreements(again, root), QStringList());
 }
+
+TEST(UpdateOnFat32, aDatabaseThatCannotBeWrittenIsRefusedForUpdatesWithTheReason)
+{
+    ASSERT_EQ(testutil::Fat32Volume::unavailableReason(), QString());
+    testutil::Fat32Volume volume;
+    ASSERT_EQ(volume.create(), QString());
+    const QString root = volume.mountPoint();
+    gpodpeer::PeerDatabase peer = gpodpeer::makeVariedDatabase(5, 3);
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabase(root, peer, {}, &error)) << error.toStdString();
+    volume.unmount();
+    ASSERT_EQ(volume.mount(false), QString());
+
+    clsITunesDB db(root);
+    ASSERT_NO_THROW(db.parseDBFile());
+    EXPECT_EQ(db.nbrIPodSongs, 5);  // it still reads
+    EXPECT_FALSE(db.isUpdateAllowed());
+    EXPECT_TRUE(db.updateDisallowedReason().contains(QLatin1String("cannot be written"))) << db.updateDisallowedReason().toStdString();
+    QList<qint32> first{0};
+    EXPECT_FALSE(db.removeSongsFromIPod(first).succeeded);
+}

@@ -72,6 +72,12 @@ TEST_F(IPodRootTest, OrdinaryFolderWithoutIPodGivesItsMountPoint)
     EXPECT_EQ(platform::findIPodRoot(at("none/x"), m_mounts), QStringLiteral("/"));
     // Without any table entry the search still ends at /.
     EXPECT_EQ(platform::findIPodRoot(at("none/x"), {}), QStringLiteral("/"));
+    // In a chroot the table lists only the mounts inside it, none of them holding the program's
+    // folder: the search goes up to the file system's root and still finds an iPod on the way.
+    const QList<MountEntry> chroot = {{QStringLiteral("/proc"), QStringLiteral("proc"), QStringLiteral("proc")},
+                                      {QStringLiteral("/dev"), QStringLiteral("devtmpfs"), QStringLiteral("udev")}};
+    EXPECT_EQ(platform::findIPodRoot(at("none/x"), chroot), QStringLiteral("/"));
+    EXPECT_EQ(platform::findIPodRoot(at("demo/sub/deeper"), chroot), at("demo"));
 }
 
 TEST_F(IPodRootTest, FollowsSymbolicLinksToTheRealFolder)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 const QString kSaveFailurePrefix = QStringLiteral("Tarvex was unable to save the config file. The error was '");
@@ -105,7 +108,7 @@ TEST_F(ConfigTest, SettingsSurviveASaveAndTheFilenameWidthIsBackToItsDefault)
     changed.allowRemoteAccess = true;
     changed.createITunesImportFiles = false;
     changed.shownColumns = {false, true, false, false, false, false, false, false, false, true, true};
-    changed.columnWidths = {50, 60, 70, 80, 90, 110, 120, 130, 140, 32767, 250};
+    changed.columnWidths = {50, 60, 70, 80, 90, 110, 120, 130, 140, 1000, 250};
     appSettings() = changed;
     const UserMessage saved = saveConfig();
 
@@ -172,7 +175,8 @@ TEST_F(ConfigTest, AWidthThatDoesNotParseKeepsItsDefault)
     const Case cases[] = {
         {"80,abc,,70,", {80, 100, 100, 70, 50, 100, 60, 100, 100, 100, 100}},
         {"1,2,3,4,5,6,7,8,9,10,11,", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100}},
-        {" 120 ,99999,-40,12.5,0x20", {120, 100, -40, 100, 50, 100, 60, 100, 100, 100, 100}},
+        {" 120 ,99999,-40,12.5,0x20", {120, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100}},  // negative: the default
+        {"1000,1001,0", {1000, 100, 0, 100, 50, 100, 60, 100, 100, 100, 100}},  // beyond ten shares: absurd
         {"200", {200, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100}},
     };
     for (const Case &c : cases) {
@@ -326,3 +330,31 @@ TEST_F(ConfigTest, ALegacyFileThatCannotBeDeletedStopsTheSave)
 }
 
 }  // namespace
+
+TEST_F(ConfigTest, ASettingsFileThatIsNoSettingsFileGivesTheDefaults)
+{
+    // 100 MB of blank lines once took gigabytes; a binary file or a FIFO is no settings file either.
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> make;
+    } cases[] = {
+        {"huge", [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             const QByteArray lines(1 << 20, '\n');
+             for (int i = 0; i < 8; ++i)
+                 file.write(lines);
+         }},
+        {"binary", [](const QString &path) {
+             testutil::writeFile(path, QByteArray("[General]\nplayListsView=list\n\0\x01\x02\xff", 36));
+         }},
+        {"fifo", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(iniPath());
+        c.make(iniPath());
+        restart();
+        expectSettings(appSettings(), defaults());
+    }
+}

@@ -142,9 +142,13 @@ PlaylistBytes playlistRecord(const BuiltPlaylist &playlist, bool master, quint64
     QByteArray strings;
     int stringCount = 0;
     if (!playlist.noStrings) {
+        if (playlist.settingsFirst) {
+            strings += viewSettingsRecord();
+            ++stringCount;
+        }
         strings += stringRecord(playlist.titleType, playlist.title, false);
         ++stringCount;
-        if (modern) {
+        if (modern && !playlist.settingsFirst) {
             strings += viewSettingsRecord();
             ++stringCount;
         }

@@ -39,6 +39,9 @@ struct BuiltPlaylist {
     bool podcast = false;   // sets the podcast flag (byte 42)
     // Index into songIds of an item to write with the tag "mhiq" instead of "mhip"; -1 for none.
     int brokenItem = -1;
+    // The type-100 (view settings) record before the title instead of after it, as gnupod writes,
+    // in every layout.
+    bool settingsFirst = false;
 };
 
 enum class Layout {

@@ -77,6 +77,7 @@ PeerSong peerSong(const Itdb_Track *track)
     song.lengthMs = track->tracklen;
     song.trackNr = track->track_nr;
     song.rating = track->rating;
+    song.playCount = track->playcount;
     song.bitrate = track->bitrate;
     return song;
 }
@@ -214,6 +215,20 @@ std::optional<PeerDatabase> readDatabase(const QString &path, QString *error)
         peer.songIds = memberIds(playlist);
         db.playlists.append(peer);
     }
+    return db;
+}
+
+std::optional<PeerDatabase> readIPod(const QString &ipodRoot, QString *error)
+{
+    GError *gerror = nullptr;
+    ItdbPtr whole(itdb_parse(QFile::encodeName(ipodRoot).constData(), &gerror));
+    if (!whole) {
+        fail(error, QStringLiteral("libgpod cannot read the iPod at %1: %2").arg(ipodRoot, takeMessage(gerror)));
+        return std::nullopt;
+    }
+    PeerDatabase db;
+    for (GList *node = whole->tracks; node; node = node->next)
+        db.songs.append(peerSong(static_cast<const Itdb_Track *>(node->data)));
     return db;
 }
 

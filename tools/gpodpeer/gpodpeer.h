@@ -53,6 +53,7 @@ struct PeerSong {
     qint32 trackNr = 0;
     quint32 rating = 0;  // 0..100, 20 per star
     qint32 bitrate = 0;
+    quint32 playCount = 0;  // read: with the iPod's "Play Counts" added when the whole iPod is read
 };
 
 struct PeerPlaylist {
@@ -80,6 +81,11 @@ bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint3
 // Parses an iTunesDB with libgpod: `path` is the database file itself or an iPod root. Only the
 // database's own playlists are returned, never the On-The-Go list.
 std::optional<PeerDatabase> readDatabase(const QString &path, QString *error);
+
+// Reads the whole iPod at <ipodRoot> as libgpod does for a docked iPod: the database with the iPod's
+// "Play Counts" file merged in (each entry's plays added to its song's count, its rating taking the
+// song's place). Songs only; the playlists are left out.
+std::optional<PeerDatabase> readIPod(const QString &ipodRoot, QString *error);
 
 // The song ids of the On-The-Go list as libgpod reads it from <ipodRoot> (its database and its
 // OTGPlaylistInfo); empty when libgpod finds no such list.

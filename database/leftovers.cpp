@@ -1,0 +1,137 @@
+#include "database/leftovers.h"
+
+#include "database/clsITunesDB.h"
+#include "database/databasetransaction.h"
+#include "database/songlocations.h"
+#include "platform/fileops.h"
+#include "platform/ipodpath.h"
+#include "platform/runtimefailure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <dirent.h>
+
+namespace {
+
+const QString kCopyPrefix = QStringLiteral(".tarvex-copy-");
+const QByteArray kJournalMark = "tarvex update journal";
+const QString kStagedSuffix = QStringLiteral(".tarvex-new");
+const QString kAsideSuffix = QStringLiteral(".tarvex-old");
+
+void removeQuietly(const QString &path)
+{
+    try {
+        platform::removeFile(path);
+    } catch (const platform::RuntimeFailure &) {
+    }
+}
+
+// The names in `folder` (not followed when it is a link), read straight from the directory: song
+// folders hold thousands of files, and only a few names are looked for.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names;
+    if (QFileInfo(folder).isSymLink())
+        return names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::strstr(entry->d_name, ".tarvex-"))
+            names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool isRegularFile(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+void cleanITunesFolder(const QString &folder, const QString &backupPath)
+{
+    for (const QString &name : entriesOf(folder)) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (!isRegularFile(path))
+            continue;
+        if (name.startsWith(kCopyPrefix) || name.endsWith(kStagedSuffix)) {
+            removeQuietly(path);
+        } else if (name.endsWith(kAsideSuffix)) {
+            // The previous backup set aside during a swap: it is the backup again when the swap
+            // never made a new one.
+            const QString original = path.chopped(kAsideSuffix.size());
+            if (original.compare(backupPath, Qt::CaseInsensitive) == 0 && !QFileInfo::exists(backupPath)) {
+                try {
+                    platform::renameFile(path, backupPath);
+                } catch (const platform::RuntimeFailure &) {
+                }
+            } else {
+                removeQuietly(path);
+            }
+        }
+    }
+}
+
+void cleanSongFolders(const QString &music)
+{
+    for (int number = 0; number < kSongFolderCount; ++number) {
+        const auto folder = platform::resolveIPodPath(music, QStringLiteral("F%1").arg(number, 2, 10, QLatin1Char('0')));
+        if (!folder)
+            continue;
+        for (const QString &name : entriesOf(*folder)) {
+            const QString path = *folder + QLatin1Char('/') + name;
+            if (name.startsWith(kCopyPrefix) && isRegularFile(path))
+                removeQuietly(path);
+        }
+    }
+}
+
+void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
+{
+    const QList<QByteArray> lines = journal.split('\n');
+    QStringList paths;
+    for (const QByteArray &line : lines.mid(1)) {
+        if (!line.trimmed().isEmpty())
+            paths.append(QString::fromUtf8(line));
+    }
+    if (paths.isEmpty())
+        return;
+    const SongFileGuard guard(db, locationKeysOfSongs(db));
+    for (const QString &ipodPath : std::as_const(paths)) {
+        const SongFileGuard::Verdict verdict = guard.forLocation(ipodPath);
+        if (!verdict.path.isEmpty())
+            removeQuietly(verdict.path);
+    }
+}
+
+}  // namespace
+
+QByteArray songFileJournal(const QStringList &ipodPaths)
+{
+    // The first line marks the journal as one, even without files: whoever finds it knows that an
+    // update was killed after it began to touch the iPod.
+    QByteArray journal = kJournalMark + '\n';
+    for (const QString &path : ipodPaths)
+        journal += path.toUtf8() + '\n';
+    return journal;
+}
+
+void removeLeftovers(clsITunesDB &db, const QByteArray &journal)
+{
+    try {
+        cleanITunesFolder(QFileInfo(db.databasePath()).absolutePath(), db.backupPath());
+        // Song folders hold thousands of files: they are looked through only when the update
+        // before was killed while it touched them.
+        if (journal.startsWith(kJournalMark)) {
+            cleanSongFolders(db.musicFolderPath());
+            removeJournaledFiles(db, journal);
+        }
+    } catch (const platform::RuntimeFailure &) {
+    }
+    DatabaseTransaction::removeAbandonedTemporaryFiles();
+}

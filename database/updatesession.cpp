@@ -1,0 +1,88 @@
+#include "database/updatesession.h"
+
+#include "database/clsITunesDB.h"
+#include "database/leftovers.h"
+#include "platform/runtimefailure.h"
+
+UpdateSession::UpdateSession(clsITunesDB &db) : m_db(db) {}
+
+UpdateSession::~UpdateSession() { end(); }
+
+UpdateSession::Outcome UpdateSession::begin()
+{
+    if (m_db.m_updating)
+        return Outcome::Nested;
+    QString lockFile;
+    try {
+        lockFile = m_db.lockPath();
+    } catch (const platform::RuntimeFailure &) {
+        return Outcome::LockFailed;
+    }
+    switch (m_lock.acquire(lockFile, platform::updateLockWaitMs())) {
+    case platform::FileLock::Outcome::Busy: return Outcome::Busy;
+    case platform::FileLock::Outcome::Failed: return Outcome::LockFailed;
+    case platform::FileLock::Outcome::Acquired: break;
+    }
+    if (!m_db.isDatabaseUnchanged()) {
+        m_lock.release();
+        return Outcome::Changed;
+    }
+    m_running = true;
+    m_db.m_updating = true;
+    removeLeftovers(m_db, m_lock.leftByKilledHolder());
+    m_lock.clearFoundJournal();
+    return Outcome::Ready;
+}
+
+QString UpdateSession::refusalText(Outcome outcome, const QString &detail)
+{
+    switch (outcome) {
+    case Outcome::Ready: return {};
+    case Outcome::Nested:
+        return QStringLiteral("Tarvex is already updating the iPod's database. Nothing was changed; please try again "
+                              "when the update in progress has finished.");
+    case Outcome::Busy:
+        return QStringLiteral("Another program is updating the iPod's database. Tarvex has changed nothing; please try "
+                              "again when that program has finished.");
+    case Outcome::LockFailed:
+        return QStringLiteral("Tarvex cannot update the iPod's database: its lock file cannot be made%1. Nothing was "
+                              "changed.")
+            .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
+    case Outcome::Changed:
+        return QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all "
+                              "iPod programs are closed (especially iTunes) and restart Tarvex.");
+    }
+    return {};
+}
+
+UpdateResult UpdateSession::refusalFor(Outcome outcome) const
+{
+    UpdateResult result = refusal(outcome, m_lock.errorString());
+    if (outcome == Outcome::Changed || outcome == Outcome::Busy || outcome == Outcome::LockFailed)
+        result.file = outcome == Outcome::Changed ? m_db.databasePath() : m_db.lockPath();
+    return result;
+}
+
+UpdateResult UpdateSession::refusal(Outcome outcome, const QString &detail)
+{
+    const QString text = refusalText(outcome, detail);
+    switch (outcome) {
+    case Outcome::Ready: return UpdateResult::success();
+    case Outcome::Nested: return UpdateResult::failure(UpdateStep::UpdateInProgress, MessageKind::Information, text);
+    case Outcome::Busy: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Information, text);
+    case Outcome::LockFailed: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Error, text);
+    case Outcome::Changed: return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information, text);
+    }
+    return UpdateResult::success();
+}
+
+void UpdateSession::journalSongFiles(const QStringList &ipodPaths) { m_lock.record(songFileJournal(ipodPaths)); }
+
+void UpdateSession::end()
+{
+    if (m_running) {
+        m_db.m_updating = false;
+        m_running = false;
+    }
+    m_lock.release();
+}

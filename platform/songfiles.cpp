@@ -1,0 +1,47 @@
+#include "platform/songfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+bool isBelow(const QString &realPath, const QString &realFolder)
+{
+    return !realFolder.isEmpty() && realPath.startsWith(realFolder + QLatin1Char('/'));
+}
+
+}  // namespace
+
+QString realPathOf(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
+
+QString refusalToDeleteSongFile(const QString &path, const QString &realMusicFolder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("it cannot be found");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("it is a symbolic link");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is not a regular file");
+    if (!isBelow(realPathOf(path), realMusicFolder))
+        return QStringLiteral("it does not lie in the iPod's music folder");
+    return {};
+}
+
+QString refusalToWriteSongFile(const QString &path, const QString &realMusicFolder)
+{
+    const QFileInfo info(path);
+    if (!isBelow(realPathOf(info.absolutePath()) + QLatin1Char('/'), realMusicFolder))
+        return QStringLiteral("its folder does not lie in the iPod's music folder");
+    struct stat existing {};
+    if (::lstat(QFile::encodeName(path).constData(), &existing) == 0 || errno != ENOENT)
+        return QStringLiteral("a file of that name exists");
+    return {};
+}
+
+}  // namespace platform
