@@ -1,5 +1,6 @@
 #include "database/onthego.h"
 
+#include "database/stagedreplace.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
@@ -60,20 +61,5 @@ void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
         qToLittleEndian(entry, le);
         bytes.append(le, 4);
     }
-    const QString staged = path + QStringLiteral(".tarvex-new");
-    try {
-        {
-            platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
-            out.write(0, bytes);
-            out.sync();
-        }
-        platform::renameFile(staged, path);
-    } catch (const platform::RuntimeFailure &) {
-        // The list stays as it was; a half-written copy does not stay beside it.
-        try {
-            platform::removeFile(staged);
-        } catch (const platform::RuntimeFailure &) {
-        }
-        throw;
-    }
+    replaceByStagedCopy(path, bytes);
 }

@@ -1,8 +1,8 @@
 #include "database/playcounts.h"
 
+#include "database/stagedreplace.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
-#include "platform/runtimefailure.h"
 
 #include <QtEndian>
 
@@ -50,20 +50,6 @@ PlayCountsOutcome remapPlayCounts(const QString &path, const QList<qint32> &remo
         qToLittleEndian<quint32>(static_cast<quint32>(kept), bytes.data() + kCountAt);
     }
 
-    const QString staged = path + QStringLiteral(".tarvex-new");
-    try {
-        {
-            platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
-            out.write(0, bytes);
-            out.sync();
-        }
-        platform::renameFile(staged, path);
-    } catch (const platform::RuntimeFailure &) {
-        try {
-            platform::removeFile(staged);
-        } catch (const platform::RuntimeFailure &) {
-        }
-        throw;
-    }
+    replaceByStagedCopy(path, bytes);
     return PlayCountsOutcome::Rewritten;
 }

@@ -1,0 +1,25 @@
+#include "database/stagedreplace.h"
+
+#include "platform/binaryfile.h"
+#include "platform/fileops.h"
+#include "platform/runtimefailure.h"
+
+void replaceByStagedCopy(const QString &path, const QByteArray &bytes)
+{
+    const QString staged = path + QStringLiteral(".tarvex-new");
+    try {
+        {
+            platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
+            out.write(0, bytes);
+            out.sync();
+        }
+        platform::renameFile(staged, path);
+    } catch (const platform::RuntimeFailure &) {
+        // A half-written copy does not stay beside the file.
+        try {
+            platform::removeFile(staged);
+        } catch (const platform::RuntimeFailure &) {
+        }
+        throw;
+    }
+}
