@@ -70,20 +70,6 @@ double timeToSound(const testutil::PulseServer &server, const QString &program, 
     return heardAt;
 }
 
-class OneSong : public ISongListSource {
-public:
-    explicit OneSong(clsITunesDB &db) : m_db(db) {}
-    QList<qint32> selectedSongs() const override { return {0}; }
-    QList<qint32> songsInList() const override { return {0}; }
-    qint32 focusedRow() const override { return 1; }
-    bool sidePanelShown() const override { return true; }
-    void showPlayerPanel(bool) override {}
-    clsITunesDB *database() const override { return &m_db; }
-
-private:
-    clsITunesDB &m_db;
-};
-
 // Microseconds of each timer step (the mode and position queries and the time label) while the
 // song plays, with the event loop running between steps.
 std::vector<double> timerSteps(const QString &root)
@@ -93,7 +79,7 @@ std::vector<double> timerSteps(const QString &root)
     db.parseDBFile();
     platform::QtAudioBackend backend;
     clsMP3Player player(backend);
-    OneSong song(db);
+    FixedSongList song(db, {0});
     PlayerPanelLogic panel(player, song);
     panel.playSelectedSong();
     QDeadlineTimer started(5000);

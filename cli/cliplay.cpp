@@ -11,23 +11,6 @@
 
 namespace {
 
-// The songs named on the command line stand for the window's selection: one song plays alone,
-// several play through in the order given.
-class CommandLineSongs : public ISongListSource {
-public:
-    CommandLineSongs(clsITunesDB &db, const QList<qint32> &songs) : m_db(db), m_songs(songs) {}
-    QList<qint32> selectedSongs() const override { return m_songs; }
-    QList<qint32> songsInList() const override { return m_songs; }
-    qint32 focusedRow() const override { return 1; }
-    bool sidePanelShown() const override { return true; }
-    void showPlayerPanel(bool) override {}
-    clsITunesDB *database() const override { return &m_db; }
-
-private:
-    clsITunesDB &m_db;
-    QList<qint32> m_songs;
-};
-
 QString songLine(clsITunesDB &db, qint32 index)
 {
     const clsSong &song = db.getSong(index);
@@ -57,7 +40,7 @@ int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextS
 
     platform::QtAudioBackend backend;
     clsMP3Player player(backend);
-    CommandLineSongs list(db, songs);
+    FixedSongList list(db, songs);  // the songs named stand for the window's selection
     PlayerPanelLogic panel(player, list);
     bool allPlayed = true;
     qint32 shownSong = -1;

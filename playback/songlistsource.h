@@ -21,3 +21,21 @@ public:
     // The database the indices belong to; null before it has been read.
     virtual clsITunesDB *database() const = 0;
 };
+
+// A fixed list of songs that is both the selection and the shown list, with the panel always
+// shown: songs played without the window (the command line, the benchmark). One song plays alone,
+// several play through in the order given.
+class FixedSongList : public ISongListSource {
+public:
+    FixedSongList(clsITunesDB &db, const QList<qint32> &songs) : m_db(db), m_songs(songs) {}
+    QList<qint32> selectedSongs() const override { return m_songs; }
+    QList<qint32> songsInList() const override { return m_songs; }
+    qint32 focusedRow() const override { return 1; }
+    bool sidePanelShown() const override { return true; }
+    void showPlayerPanel(bool) override {}
+    clsITunesDB *database() const override { return &m_db; }
+
+private:
+    clsITunesDB &m_db;
+    QList<qint32> m_songs;
+};

@@ -4,7 +4,6 @@
 #include "tests/support/testutil.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -68,15 +67,7 @@ protected:
         arguments.prepend(QStringLiteral("--ipod"));
         return run(QStringLiteral(TARVEX_CLI_PATH), arguments);
     }
-    QStringList pcFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_pc.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(m_pc.path()).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
+    QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
     // The `playlists` line of the playlist titled `title`.
     static QStringList playlistTitled(const QString &title)
     {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testutil {
@@ -22,5 +23,7 @@ private:
 
 void writeFile(const QString &path, const QByteArray &bytes);
 QByteArray readFile(const QString &path);
+// Every file below `folder` (hidden ones too), relative to it, sorted.
+QStringList filesBelow(const QString &folder);
 
 }  // namespace testutil

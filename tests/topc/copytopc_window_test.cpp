@@ -14,7 +14,6 @@
 #include "topc/transfercommand.h"
 
 #include <QApplication>
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,15 +65,7 @@ protected:
         return qobject_cast<frmCopyToPC *>(topc::openCopyToPCWindow());
     }
     QString pc() const { return m_pc.path() + QLatin1Char('/'); }
-    QStringList pcFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_pc.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(m_pc.path()).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
+    QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
     static QStringList progressLines()
     {
         QStringList lines;

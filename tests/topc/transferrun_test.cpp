@@ -9,7 +9,6 @@
 #include "topc/transferrun.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -39,15 +38,7 @@ class TransferRunTest : public ::testing::Test {
 protected:
     QString folder() const { return m_pc.path() + QLatin1Char('/'); }
     // Every file below the PC folder, relative to it.
-    QStringList pcFiles() const
-    {
-        QStringList files;
-        QDirIterator it(m_pc.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            files << QDir(m_pc.path()).relativeFilePath(it.next());
-        files.sort();
-        return files;
-    }
+    QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
     QByteArray pcFile(const QString &relative) const { return testutil::readFile(folder() + relative); }
 
     TransferTotals run(TransferRequest request)
