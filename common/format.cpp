@@ -20,3 +20,8 @@ QString formatMegabytes(double megabytes)
         return QString::number(tenths / 10);
     return QStringLiteral("%1.%2").arg(tenths / 10).arg(std::abs(tenths % 10));
 }
+
+QString formatMinSec(qint64 secs)
+{
+    return QStringLiteral("%1:%2").arg((secs % 3600) / 60).arg(secs % 60, 2, 10, QLatin1Char('0'));
+}

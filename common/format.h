@@ -10,3 +10,6 @@ QString formatHMS(qint64 secs);
 
 // A size in megabytes held to one decimal, in its shortest decimal form: 3.4, 4, 0.
 QString formatMegabytes(double megabytes);
+
+// Seconds as m:ss within the hour, the hours dropped: 65 gives 1:05, 3725 gives 2:05.
+QString formatMinSec(qint64 secs);

@@ -20,6 +20,9 @@ enum class UpdateStep {
     CopySongFile,       // copying a song file onto the iPod
     Swap,               // putting the new database in place
     TidyUp,             // after the swap: deleting song files, following the On-The-Go list
+    TagReaderMissing,   // the MP3 tag reader cannot be used: nothing can be added
+    TooManySongs,       // more songs given at once than one run copies
+    NotEnoughSpace,     // the iPod would be left with too little free space
 };
 
 // What an update (or the guard in front of it) did, for the front end to present: whether it

@@ -1,0 +1,136 @@
+#include "toipod/copytoipodrun.h"
+
+#include "common/rounding.h"
+#include "database/clsITunesDB.h"
+#include "database/updateguard.h"
+#include "platform/drives.h"
+#include "platform/runtimefailure.h"
+#include "topc/progress.h"
+#include "toipod/importlist.h"
+#include "toipod/mp3tagreader.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+constexpr double kBytesPerMB = 1048576.0;
+
+}  // namespace
+
+QString tagReaderMissingMessage()
+{
+    return QStringLiteral("To copy music to your iPod, you must have the tag library TagLib (libtag.so.1) in the lib "
+                          "folder beside Tarvex or installed on this computer!\r\n"
+                          "It is in the Tarvex folder you copied, or in your system's package libtag1v5.");
+}
+
+UpdateResult checkToIPodCommand(const clsITunesDB &db, IMP3TagReader &reader)
+{
+    const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);
+    if (!guard.succeeded)
+        return guard;
+    if (!reader.isWrapperUsable())
+        return UpdateResult::failure(UpdateStep::TagReaderMissing, MessageKind::Error, tagReaderMissingMessage());
+    return UpdateResult::success();
+}
+
+qint32 importListSizeMB(const ImportListModel &list)
+{
+    double total = 0;
+    for (int r = 0; r < list.rowCount(); ++r)
+        total = roundHalfEven(total + static_cast<double>(list.row(r).actualSize) / kBytesPerMB);
+    return static_cast<qint32>(total);
+}
+
+bool rowCountAllowed(int rows)
+{
+    return rows <= kMaxRowsPerRun;
+}
+
+bool freeSpaceAllowed(std::optional<double> freeMB, qint32 listMB)
+{
+    return !freeMB || *freeMB - listMB >= kMinFreeMBAfterCopy;
+}
+
+std::optional<qint64> ipodFreeSpace(const QString &ipodRoot)
+{
+    if (platform::totalSizeOf(ipodRoot) <= 0)
+        return std::nullopt;
+    return platform::freeSpaceOf(ipodRoot);
+}
+
+CopyToIPodRun::CopyToIPodRun(clsITunesDB &db, IProgress &progress)
+    : m_db(db), m_progress(progress), m_freeSpace(ipodFreeSpace)
+{
+}
+
+CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
+{
+    // No queued song outlives the run, however it ends.
+    const auto discard = qScopeGuard([this] { m_db.discardWriteList(); });
+    CopyToIPodOutcome outcome;
+    const int rows = list.rowCount();
+    if (!rowCountAllowed(rows)) {
+        outcome.result = UpdateResult::failure(
+            UpdateStep::TooManySongs, MessageKind::Information,
+            QStringLiteral("Sorry, in this version of Tarvex you may only copy up to %1 files at once!").arg(kMaxRowsPerRun));
+        return outcome;
+    }
+    const qint32 listMB = importListSizeMB(list);
+    std::optional<double> freeMB;
+    if (const std::optional<qint64> freeBytes = m_freeSpace(m_db.ipodRoot()))
+        freeMB = static_cast<double>(*freeBytes) / kBytesPerMB;
+    if (!freeSpaceAllowed(freeMB, listMB)) {
+        outcome.result = UpdateResult::failure(
+            UpdateStep::NotEnoughSpace, MessageKind::Information,
+            QStringLiteral("You would have less than 10MB free space after copying the files to your iPod.  "
+                           "Please select fewer songs or make some more free space first."));
+        return outcome;
+    }
+
+    m_progress.SetupVars(rows + 3, QStringLiteral("Copying files to iPod"));
+    m_progress.AddNewSection(QStringLiteral("Adding selected songs to iPod..."));
+    m_progress.Increment(QStringLiteral("Writing changes to iPod database..."));
+
+    double totalData = 0;
+    for (int r = 0; r < rows; ++r) {
+        const ImportRow &row = list.row(r);
+        clsSong song;
+        song.Title = row.cells[ImportColumn::Title];
+        song.Artist = row.cells[ImportColumn::Artist];
+        song.Album = row.cells[ImportColumn::Album];
+        song.Genre = row.cells[ImportColumn::Genre];
+        // Edits of the track are checked when they are made, so the text is a whole number here.
+        song.trackNbr = row.cells[ImportColumn::Track].trimmed().toInt();
+        song.bitrate = static_cast<qint16>(row.cells[ImportColumn::Bitrate].toInt());
+        song.filename = row.cells[ImportColumn::FileName];
+        song.length = row.actualLength;
+        song.filesize = static_cast<double>(row.actualSize);
+        totalData = roundHalfEven(totalData + static_cast<double>(row.actualSize) / kBytesPerMB);
+        const UpdateResult queued = m_db.addSongToWriteList(song);
+        if (!queued.succeeded || !queued.message.isEmpty())
+            outcome.refusals.append(queued.message);
+    }
+    outcome.totalFiles = rows;
+    outcome.totalData = static_cast<qint32>(totalData);
+
+    m_progress.BeginTransaction();
+    m_progress.Increment(QStringLiteral("Transferring files to iPod..."));
+    // One step per song file as it is copied onto the iPod.
+    const QMetaObject::Connection steps = QObject::connect(
+        &m_db, &clsITunesDB::songFileCopying, [this](const QString &fileName) { m_progress.Increment(fileName); });
+    const auto endSteps = qScopeGuard([&steps] { QObject::disconnect(steps); });
+    const UpdateResult written = m_db.writeChangesToFile();
+    if (!written.succeeded && written.step != UpdateStep::NothingToDo) {
+        outcome.result = written;
+        return outcome;
+    }
+    outcome.result = written.succeeded ? written : UpdateResult::success();
+    // An empty list writes nothing: there is nothing new to read, but the report still says so.
+    if (written.succeeded) {
+        m_db.parseDBFile();
+        outcome.written = true;
+    }
+    m_progress.EndTransaction(outcome.totalFiles, outcome.totalData, true);
+    return outcome;
+}

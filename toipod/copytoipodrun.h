@@ -1,0 +1,73 @@
+#pragma once
+
+#include "database/updateresult.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class clsITunesDB;
+class IMP3TagReader;
+class IProgress;
+class ImportListModel;
+
+// The most rows one run copies; exactly this many still go.
+constexpr int kMaxRowsPerRun = 5000;
+// The megabytes that must stay free on the iPod after the copy.
+constexpr double kMinFreeMBAfterCopy = 10.0;
+
+// The To iPod command's checks before its window opens: the update guard (a database that did
+// not read as expected, an iPod Shuffle), then whether the tag reader can be used. A success lets
+// the window open; a failure carries the message to show.
+UpdateResult checkToIPodCommand(const clsITunesDB &db, IMP3TagReader &reader);
+
+// The text shown when the tag reader cannot be used.
+QString tagReaderMissingMessage();
+
+// The list's size in whole megabytes, every row counted, the running total made whole after each
+// row (three rows of 0.4 MB make 0).
+qint32 importListSizeMB(const ImportListModel &list);
+// Whether a run may copy this many rows.
+bool rowCountAllowed(int rows);
+// Whether the space left after copying `listMB` would still be at least 10 MB. An unknown free
+// space (nullopt: the file system does not say) passes.
+bool freeSpaceAllowed(std::optional<double> freeMB, qint32 listMB);
+
+// The space the user may still write on the file system of `ipodRoot`, in bytes; nullopt when the
+// file system reports no sizes at all (fusefat reports a total of 0).
+std::optional<qint64> ipodFreeSpace(const QString &ipodRoot);
+
+// How a run ended, for the window: the result to present (empty message on success), whether the
+// database was written and read again (the main window then refreshes its view), and the totals
+// given to the report.
+struct CopyToIPodOutcome {
+    UpdateResult result;
+    bool written = false;
+    qint32 totalFiles = 0;
+    qint32 totalData = 0;  // whole megabytes
+    // Rows the database would not queue (each told in a warning); the others were copied.
+    QList<UserMessage> refusals;
+};
+
+// The Copy to iPod run: the row and free-space checks, one song record per row queued, the
+// database written once with the files copied, read again, and the report given through the
+// progress. On a failure the caller closes the progress. The write list is empty afterwards in
+// every case. A failed re-read throws platform::RuntimeFailure like a failed start-up read.
+class CopyToIPodRun {
+public:
+    using FreeSpaceProbe = std::function<std::optional<qint64>(const QString &ipodRoot)>;
+
+    CopyToIPodRun(clsITunesDB &db, IProgress &progress);
+
+    // Tests give the free space here; by default it is asked of the file system.
+    void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+
+    CopyToIPodOutcome run(const ImportListModel &list);
+
+private:
+    clsITunesDB &m_db;
+    IProgress &m_progress;
+    FreeSpaceProbe m_freeSpace;
+};

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class IMP3TagReader;
+
+// The columns of the import list, in order.
+namespace ImportColumn {
+constexpr int Title = 0;
+constexpr int Artist = 1;
+constexpr int Album = 2;
+constexpr int Genre = 3;
+constexpr int Track = 4;
+constexpr int Bitrate = 5;
+constexpr int Length = 6;
+constexpr int FileSize = 7;
+constexpr int FileName = 8;
+constexpr int ActualLength = 9;  // hidden in the window: seconds
+constexpr int ActualSize = 10;   // hidden in the window: bytes
+constexpr int Count = 11;
+constexpr int LastEditable = Track;  // columns 0 to 4 take edited values
+}  // namespace ImportColumn
+
+// One row: the texts of columns 0 to 8 and the exact numbers of columns 9 and 10.
+struct ImportRow {
+    QString cells[ImportColumn::ActualLength];
+    qint32 actualLength = 0;  // seconds
+    qint64 actualSize = 0;    // bytes
+};
+
+// The four panels of the Copy to iPod window's status bar.
+struct StatusFigures {
+    QString songs;     // "12 songs"
+    QString selected;  // "Selected: 3 songs"
+    QString playTime;  // "Play time: 00:12:05"
+    QString size;      // "Size: 14MB"
+};
+
+// Dropped paths sorted for adding: the folders in drop order (each added with its subfolders),
+// then the MP3 files in drop order.
+struct DropSplit {
+    QStringList folders;
+    QStringList files;
+};
+
+// The MP3 files gathered for copying onto the iPod, one row per file in the order of adding (the
+// same file may be added twice). Reading, editing and the totals live here; the window shows it.
+class ImportListModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // `reader` (not owned) reads every file added; without one, TagLib's reader is used.
+    explicit ImportListModel(IMP3TagReader *reader = nullptr, QObject *parent = nullptr);
+    ~ImportListModel() override;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    const ImportRow &row(int r) const { return m_rows[static_cast<size_t>(r)]; }
+    QString cell(int r, int column) const;
+
+    // Reads one file and appends its row; a file that can't be read gets no row and its path is
+    // kept for the unreadable report. True when a row was added.
+    bool addImportRow(const QString &path);
+    // Adds each non-empty path in order. `beforeEach(i, n)` (i from 1) runs before each file, so
+    // a window can show its progress and keep painting.
+    void addImportRows(const QStringList &paths, const std::function<void(int i, int n)> &beforeEach = {});
+
+    // "The following files couldn't be read:" CR LF and each path with CR LF, or empty when every
+    // file was read; empties the report.
+    QString takeUnreadableReport();
+
+    // Removes the rows (0-based, any order, duplicates allowed).
+    void removeRows(const QList<int> &rows);
+    // Writes `value` as typed into `column` (0 to 4) of every row listed. An empty value changes
+    // nothing; false then, or for a column that cannot be edited.
+    bool setColumnValue(const QList<int> &rows, int column, const QString &value);
+
+    StatusFigures statusFigures(const QList<int> &selectedRows) const;
+
+private:
+    std::vector<ImportRow> m_rows;
+    QString m_unreadableFiles;
+    IMP3TagReader *m_reader = nullptr;
+    IMP3TagReader *m_ownReader = nullptr;
+};
+
+// The headers of the eleven columns.
+QString importColumnHeader(int column);
+// A size in bytes as the list shows it: megabytes to one decimal, "3.5 MB", "4 MB".
+QString importFileSizeText(qint64 bytes);
+// Appends the files of `folder` whose names end in ".mp3" (any case), after those of every folder
+// below it when `recurse`: the deepest folders first. A folder that cannot be listed is skipped.
+void gatherMP3Files(const QString &folder, bool recurse, QStringList &files);
+// Folders (existing ones) and the other paths that contain ".mp3" anywhere, any case.
+DropSplit splitDroppedPaths(const QStringList &paths);
+// A whole number from 0 to 65535, as a track number must be.
+bool isValidTrackNumber(const QString &value);
