@@ -5,6 +5,8 @@
 #include "browser/presentresult.h"
 #include "database/updateguard.h"
 #include "shell/frmOptions.h"
+#include "toipod/frmCopyToIPod.h"
+#include "toipod/toipodcommand.h"
 #include "topc/transfercommand.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
@@ -15,6 +17,8 @@ MainController::MainController(frmMain &window, QObject *parent) : QObject(paren
     window.setCommandAvailable(MainCommand::Transfer, true);
     connect(&window, &frmMain::m3uExportRequested, this, &MainController::exportM3U);
     window.setCommandAvailable(MainCommand::M3UExport, true);
+    connect(&window, &frmMain::toIPodRequested, this, &MainController::copyToIPod);
+    window.setCommandAvailable(MainCommand::ToIPod, true);
     connect(&window, &frmMain::optionsRequested, this, &MainController::showOptions);
     window.setCommandAvailable(MainCommand::Options, true);
 }
@@ -31,6 +35,17 @@ void MainController::transferToPC()
         const ViewSelection selection = window->currentSelection();
         return MainViewState{selection.playlistView, selection.playlistIndex, selection.playlists, selection.songs};
     });
+}
+
+void MainController::copyToIPod()
+{
+    clsITunesDB *db = m_window.iTunesDB();
+    if (!db)
+        return;
+    frmMain *window = &m_window;
+    frmCopyToIPod *copyWindow = toipod::runToIPodCommand(window, *db, [window] { window->refreshCurrentView(); });
+    if (copyWindow)
+        connect(copyWindow, &frmCopyToIPod::programMustEnd, this, &MainController::programMustEnd, Qt::UniqueConnection);
 }
 
 void MainController::exportM3U(const QList<qint32> &songs)

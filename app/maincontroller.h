@@ -23,6 +23,8 @@ private:
     // The Options window, modal; the song columns are shared out again when it has closed.
     void showOptions();
     void transferToPC();
+    // The Copy to iPod window after the opening checks; the one open is shown again.
+    void copyToIPod();
     void exportM3U(const QList<qint32> &songs);
 
     frmMain &m_window;
