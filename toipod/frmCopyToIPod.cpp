@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,7 +144,17 @@ void frmCopyToIPod::buildToolbar()
         action->setToolTip(QString::fromLatin1(button.toolTip));
         connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
         m_Toolbar1->addAction(action);
+        // A button without a tip shows none, rather than its caption again.
+        if (qstrlen(button.toolTip) == 0)
+            m_Toolbar1->widgetForAction(action)->installEventFilter(this);
     }
+}
+
+bool frmCopyToIPod::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && qobject_cast<QToolButton *>(watched))
+        return true;
+    return QWidget::eventFilter(watched, event);
 }
 
 QAction *frmCopyToIPod::toolbarButton(const QString &key) const
