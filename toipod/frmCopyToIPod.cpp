@@ -141,6 +141,8 @@ void frmCopyToIPod::buildToolbar()
         auto *action = new QAction(QIcon::fromTheme(QString::fromLatin1(button.themeIcon)),
                                    QString::fromLatin1(button.caption), this);
         action->setObjectName(key);
+        // Shown as given: a toolbar would drop the "..." of "Add File...".
+        action->setIconText(action->text());
         action->setToolTip(QString::fromLatin1(button.toolTip));
         connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClick(key); });
         m_Toolbar1->addAction(action);
