@@ -1,6 +1,7 @@
 #include "toipod/frmCopyToIPod.h"
 
 #include "browser/frmMessage.h"
+#include "browser/pictures.h"
 #include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "platform/filedialogs.h"
@@ -36,13 +37,12 @@ struct ToolbarButton {
     const char *caption;
     const char *key;
     const char *toolTip;
-    const char *themeIcon;
 };
 constexpr ToolbarButton kButtons[] = {
-    {"Copy to iPod  ", "import", "Copy the list of music onto your iPod", "multimedia-player"},
-    {"Add File...     ", "addFile", "Add a single file to the import list", "document-open"},
-    {"Add Folder...    ", "addFolder", "Add a folder(s) to the import list", "folder-open"},
-    {"Remove Selected  ", "remove", "", "list-remove"},
+    {"Copy to iPod  ", "import", "Copy the list of music onto your iPod"},
+    {"Add File...     ", "addFile", "Add a single file to the import list"},
+    {"Add Folder...    ", "addFolder", "Add a folder(s) to the import list"},
+    {"Remove Selected  ", "remove", ""},
 };
 
 // The editing keys' values: F2 to F6 edit columns 0 to 4.
@@ -138,8 +138,7 @@ void frmCopyToIPod::buildToolbar()
     m_Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const ToolbarButton &button : kButtons) {
         const QString key = QString::fromLatin1(button.key);
-        auto *action = new QAction(QIcon::fromTheme(QString::fromLatin1(button.themeIcon)),
-                                   QString::fromLatin1(button.caption), this);
+        auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
         action->setObjectName(key);
         // Shown as given: a toolbar would drop the "..." of "Add File...".
         action->setIconText(action->text());

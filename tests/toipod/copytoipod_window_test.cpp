@@ -243,6 +243,7 @@ TEST_F(CopyToIPodWindowTest, OpensFromToIPodWithItsControlsAndTextsWhole)
     for (int i = 3; i >= 0; --i) {
         EXPECT_EQ(actions[i]->objectName(), QString::fromLatin1(buttons[i].key));
         EXPECT_EQ(actions[i]->text(), QString::fromLatin1(buttons[i].caption));
+        EXPECT_FALSE(actions[i]->icon().isNull());
         EXPECT_EQ(qobject_cast<QToolButton *>(w->toolbar()->widgetForAction(actions[i]))->text(),
                   QString::fromLatin1(buttons[i].caption));
         // The tip the button shows when the mouse rests on it; Remove Selected has none.
