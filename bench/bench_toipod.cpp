@@ -40,6 +40,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -337,6 +338,7 @@ int main(int argc, char **argv)
             fail(failure.description());
         }
         QDir(work).removeRecursively();
+        ::sync();  // the next round starts with nothing left to write back
         std::printf("copy round %s: run %8.1f ms   cp %7.1f + sync %7.1f + update %7.1f = %8.1f ms\n",
                     r == 0 ? "warm" : qPrintable(QString::number(r)), round.run, round.cp, round.sync, round.update,
                     round.cp + round.sync + round.update);

@@ -71,6 +71,13 @@ TEST_F(ImportListTest, FolderSearchPutsTheDeepestFoldersFirst)
         EXPECT_LT(at(below), at("top/SONG.MP3"));
     }
 
+    // A folder named with a trailing separator (as a drive's root is) gives paths with one separator.
+    QStringList slashed;
+    gatherMP3Files(path(QStringLiteral("top/")), false, slashed);
+    for (const QString &file : std::as_const(slashed))
+        EXPECT_FALSE(file.contains(QLatin1String("//"))) << file.toStdString();
+    EXPECT_EQ(slashed.size(), 2);
+
     // Answering No: only the files directly inside, appended to what the list holds.
     QStringList flat{QStringLiteral("earlier")};
     gatherMP3Files(path(QStringLiteral("top")), false, flat);
