@@ -9,8 +9,11 @@
 #include "platform/runtimefailure.h"
 #include "shell/modMain.h"
 #include "shell/startup.h"
+#include "toipod/clsMP3File.h"
+#include "toipod/importlist.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <functional>
 #include <map>
@@ -26,8 +29,9 @@ const char *const kUsage =
     "  remove INDEX...\n"
     "             deletes the songs at these song-table indices (as `songs` lists them)\n"
     "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
-    "      [--bitrate KBPS] FILE...\n"
-    "             copies the files onto the iPod with these fields (title: the file's name)\n"
+    "      [--bitrate KBPS] [--recursive] FILE|FOLDER...\n"
+    "             copies MP3 files onto the iPod with the values of their tags, or those given;\n"
+    "             a folder adds its MP3 files (with --recursive, those of its subfolders too)\n"
     "  copy [--template T] [--existing skip|overwrite] [--itunes-xml] [--playlists] FOLDER ITEM...\n"
     "             copies songs (or whole playlists, into sub-folders) to FOLDER on this computer\n"
     "  m3u [--playlists] FILE ITEM...\n"
@@ -157,12 +161,19 @@ int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
 
 int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
 {
+    // The values given on the command line replace those of every file's tags.
     clsSong fields;
-    QStringList files;
+    QSet<QString> given;
+    bool recursive = false;
+    QStringList named;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
         if (!arg.startsWith(QLatin1String("--"))) {
-            files.append(arg);
+            named.append(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--recursive")) {
+            recursive = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -187,36 +198,71 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
             option->set(fields, number);
         } else
             return usageError(err, QStringLiteral("Unknown option %1.").arg(arg));
+        given.insert(arg);
     }
-    if (files.isEmpty())
+    if (named.isEmpty())
         return usageError(err, QStringLiteral("Name the files to add."));
-    for (const QString &file : std::as_const(files)) {
-        if (!QFileInfo(file).isFile())
-            return usageError(err, QStringLiteral("No such file: %1").arg(file));
-        if (QFileInfo(file).size() > kLargestSongFile)
+    // A folder stands for its MP3 files, the deepest folders' first with --recursive.
+    QStringList files;
+    for (const QString &path : std::as_const(named)) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            gatherMP3Files(path, recursive, files);
+            continue;
+        }
+        if (!info.isFile())
+            return usageError(err, QStringLiteral("No such file: %1").arg(path));
+        if (info.size() > kLargestSongFile)
             return usageError(err, QStringLiteral("%1 is too large for the iPod's database (at most %2 bytes).")
-                                       .arg(file)
+                                       .arg(path)
                                        .arg(kLargestSongFile));
+        files.append(path);
     }
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);
     if (!guard.succeeded)
         return finish(guard, err);
 
+    QStringList unreadable;
+    bool queuedAny = false;
     for (const QString &file : std::as_const(files)) {
-        clsSong song = fields;
-        const QFileInfo info(file);
-        song.filename = info.absoluteFilePath();
-        song.filesize = static_cast<double>(info.size());
-        if (song.Title.isEmpty())
-            song.Title = info.fileName();
+        clsMP3File mp3;
+        if (!mp3.getInfo(file)) {
+            unreadable.append(file);
+            continue;
+        }
+        clsSong song;
+        song.Title = given.contains(QStringLiteral("--title")) ? fields.Title : mp3.Title;
+        song.Artist = given.contains(QStringLiteral("--artist")) ? fields.Artist : mp3.Artist;
+        song.Album = given.contains(QStringLiteral("--album")) ? fields.Album : mp3.Album;
+        song.Genre = given.contains(QStringLiteral("--genre")) ? fields.Genre : mp3.Genre;
+        song.trackNbr = given.contains(QStringLiteral("--track")) ? fields.trackNbr : mp3.Track;
+        song.length = given.contains(QStringLiteral("--length")) ? fields.length : mp3.length;
+        song.bitrate = given.contains(QStringLiteral("--bitrate")) ? fields.bitrate : static_cast<qint16>(mp3.bitrate);
+        song.filename = QFileInfo(file).absoluteFilePath();
+        song.filesize = static_cast<double>(mp3.filesize);
         // A song that is refused is told; the others are added.
-        printMessage(err, db.addSongToWriteList(song).message);
+        const UpdateResult queued = db.addSongToWriteList(song);
+        printMessage(err, queued.message);
+        queuedAny = queuedAny || queued.succeeded;
+    }
+    if (!unreadable.isEmpty()) {
+        err << "The following files couldn't be read:" << '\n';
+        for (const QString &file : std::as_const(unreadable))
+            err << file << '\n';
+        err.flush();
+    }
+    int code = unreadable.isEmpty() ? 0 : 1;
+    if (!queuedAny) {
+        db.discardWriteList();
+        if (files.isEmpty())
+            err << "No MP3 files were found." << Qt::endl;
+        return 1;
     }
     QObject::connect(&db, &clsITunesDB::songFileCopying, [&out](const QString &name) { out << name << Qt::endl; });
-    const int code = finish(db.writeChangesToFile(), err);
-    if (code == 0)
+    const int written = finish(db.writeChangesToFile(), err);
+    if (written == 0)
         db.parseDBFile();
-    return code;
+    return written != 0 ? written : code;
 }
 
 using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStream &, QTextStream &)>;

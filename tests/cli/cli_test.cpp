@@ -6,6 +6,7 @@
 #include "tests/support/testutil.h"
 #include "tools/dbbuilder/dbbuilder.h"
 #include "tools/gpodpeer/gpodpeer.h"
+#include "tools/mp3maker/mp3maker.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,7 +413,8 @@ TEST(CliUpdates, removeAndAddSongs)
 
     QTemporaryDir source;
     const QString file = source.path() + QStringLiteral("/Fresh Tune.mp3");
-    testutil::writeFile(file, QByteArray(3000, 'x'));
+    const QByteArray audio = mp3maker::audioBytes(3000);
+    testutil::writeFile(file, audio);
     const CliRun added = runTool({QStringLiteral("--ipod"), ipod.root(), QStringLiteral("add"), QStringLiteral("--artist"),
                                   QStringLiteral("Añadido"), QStringLiteral("--length"), QStringLiteral("95"), file});
     EXPECT_EQ(added.exitCode, 0) << added.err.toStdString();
@@ -433,7 +435,7 @@ TEST(CliUpdates, removeAndAddSongs)
     ASSERT_GE(fields.size(), 12);
     const auto copy = platform::resolveIPodPath(ipod.root(), fields[11]);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(testutil::readFile(*copy), QByteArray(3000, 'x'));
+    EXPECT_EQ(testutil::readFile(*copy), audio);
 }
 
 TEST(CliUpdates, refusedUpdatesChangeNothing)

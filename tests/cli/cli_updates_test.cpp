@@ -8,6 +8,7 @@
 #include "tests/support/dbcheck.h"
 #include "tools/gpodpeer/gpodpeer.h"
 #include "tests/support/testutil.h"
+#include "tools/mp3maker/mp3maker.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -75,7 +76,7 @@ protected:
     {
         const QString path = m_pc + QLatin1Char('/') + name;
         if (!QFile::exists(path))
-            testutil::writeFile(path, QByteArray(size, 'm') + name.toUtf8());
+            testutil::writeFile(path, mp3maker::audioBytes(size) + name.toUtf8());
         return path;
     }
 
@@ -263,14 +264,16 @@ TEST_F(CliUpdates, exactSizesAndNamesThatAreNotUtf8)
     {
         QFile file(odd);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(mp3maker::audioBytes(2000)), 2000);
         ASSERT_TRUE(file.resize(20000001));
     }
     // A file name in Latin-1, not valid UTF-8.
     const QByteArray latin1 = QFile::encodeName(m_pc) + "/caf\xe9.mp3";
+    const QByteArray latinSong = mp3maker::audioBytes(1500) + "latin";
     {
         const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "latin", 5), 5);
+        ASSERT_EQ(::write(fd, latinSong.constData(), size_t(latinSong.size())), latinSong.size());
         ::close(fd);
     }
     ASSERT_EQ(run({QStringLiteral("add"), odd}), 0);
@@ -292,7 +295,7 @@ TEST_F(CliUpdates, exactSizesAndNamesThatAreNotUtf8)
     EXPECT_TRUE(peer->songs.last().title.startsWith(QStringLiteral("caf"))) << peer->songs.last().title.toStdString();
     const auto copied = platform::resolveIPodPath(m_root, peer->songs.last().ipodPath);
     ASSERT_TRUE(copied);
-    EXPECT_EQ(testutil::readFile(*copied), "latin");
+    EXPECT_EQ(testutil::readFile(*copied), latinSong);
     expectIPodSound();
 }
 

@@ -18,6 +18,18 @@ TEST(FormatHMS, EachFieldAtLeastTwoDigits)
         EXPECT_EQ(formatHMS(c.secs), QString::fromUtf8(c.text)) << c.secs;
 }
 
+TEST(FormatMinSec, MinutesWithinTheHourAndTwoDigitSeconds)
+{
+    const struct {
+        qint64 secs;
+        const char *text;
+    } cases[] = {
+        {65, "1:05"}, {5, "0:05"}, {3725, "2:05"}, {0, "0:00"}, {3599, "59:59"}, {3600, "0:00"}, {36000, "0:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatMinSec(c.secs), QString::fromUtf8(c.text)) << c.secs;
+}
+
 TEST(FormatMegabytes, ShortestFormOfOneDecimal)
 {
     const struct {

@@ -217,12 +217,4 @@ TEST_F(TagReaderTest, ValuesThatAreNotNumbersMakeTheFileUnreadable)
     EXPECT_FALSE(mp3.getInfo(file, longBook));
 }
 
-TEST(FormatMinSec, DropsTheHours)
-{
-    EXPECT_EQ(formatMinSec(65), QStringLiteral("1:05"));
-    EXPECT_EQ(formatMinSec(5), QStringLiteral("0:05"));
-    EXPECT_EQ(formatMinSec(3725), QStringLiteral("2:05"));
-    EXPECT_EQ(formatMinSec(0), QStringLiteral("0:00"));
-}
-
 }  // namespace

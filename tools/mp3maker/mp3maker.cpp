@@ -60,6 +60,13 @@ QByteArray cbrFrames(int count)
     return frame.repeated(count);
 }
 
+QByteArray audioBytes(qint64 bytes)
+{
+    QByteArray frames = cbrFrames(static_cast<int>(bytes / kFrameBytes) + 1);
+    frames.truncate(bytes);
+    return frames;
+}
+
 QByteArray xingStream(quint32 claimedFrames, int realFrames)
 {
     // The side information of a mono MPEG-1 frame takes 17 bytes; the Xing header follows it.

@@ -13,6 +13,10 @@ namespace mp3maker {
 // Without a VBR header, a reader takes the length from the size: count * 36 ms.
 QByteArray cbrFrames(int count);
 
+// Exactly `bytes` bytes of those frames (the last one cut short): the smallest file a tag reader
+// takes for MPEG audio, of any size.
+QByteArray audioBytes(qint64 bytes);
+
 // One frame carrying a Xing header that claims `claimedFrames` frames of the stream above,
 // followed by `realFrames` real ones: a long play length in a small file.
 QByteArray xingStream(quint32 claimedFrames, int realFrames);
