@@ -741,11 +741,20 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     EXPECT_EQ(m.db().nbrIPodSongs, songsBefore);
     EXPECT_EQ(testutil::filesBelow(ipod.path() + QStringLiteral("/iPod_Control/Music")).size(), songsBefore);
 
-    // The run to the end.
+    // The run to the end. Closing the window while it writes is refused; the run closes it.
     w = openThroughToolbar(*m.window);
     ASSERT_NE(w, nullptr);
     m.messages.clear();
+    bool closeRefused = false;
+    const QMetaObject::Connection closing =
+        QObject::connect(&m.db(), &clsITunesDB::songFileCopying, w, [w, &closeRefused](const QString &) {
+            EXPECT_TRUE(w->isRunning());
+            EXPECT_FALSE(w->toolbarButton(QStringLiteral("addFolder"))->isEnabled());
+            closeRefused = !w->close() && w->isVisible();
+        });
     const QStringList sources = addEditAndCopy(*w, pc);
+    QObject::disconnect(closing);
+    EXPECT_TRUE(closeRefused);
     settle();
     EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
     EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
@@ -793,4 +802,36 @@ TEST_F(CopyToIPodWindowTest, RunOnAFat32IPod)
         closeProgressWindow();
     }
     EXPECT_EQ(volume.check(), QString());
+}
+
+// The new database is in place but cannot be read again: told as a failed start-up read, and the
+// program ends, as after a failed removal.
+TEST_F(CopyToIPodWindowTest, AFailedRereadAfterTheRunEndsTheProgram)
+{
+    StartedWindow s;
+    frmCopyToIPod *w = openThroughToolbar(*s.window);
+    ASSERT_NE(w, nullptr);
+    QList<int> exitCodes;
+    QObject::connect(s.controller.get(), &MainController::programMustEnd, [&exitCodes](int code) { exitCodes << code; });
+    w->addFiles({pc.path("one/a.mp3")});
+    const QString database = s.window->iTunesDB()->databasePath();
+    bool copied = false;
+    QObject::connect(s.window->iTunesDB(), &clsITunesDB::songFileCopying, w, [&copied](const QString &) { copied = true; });
+    // Once the song is being copied, the database can no longer be opened.
+    platform::setFaultHook([&copied, database](platform::FileOp op, const QString &path) {
+        return copied && op == platform::FileOp::Open && path == database;
+    });
+    w->toolbarButton(QStringLiteral("import"))->trigger();
+    platform::setFaultHook({});
+    settle();
+    EXPECT_EQ(exitCodes, QList<int>{1});
+    EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
+    EXPECT_TRUE(frmProgress::instance()->isHidden());
+    ASSERT_FALSE(s.messages.shown().isEmpty());
+    EXPECT_EQ(s.messages.shown().last().icon, MessageIcon::Error);
+    // The write itself went through: libgpod reads the new song.
+    QString error;
+    const std::optional<gpodpeer::PeerDatabase> peer = gpodpeer::readDatabase(database, &error);
+    ASSERT_TRUE(peer.has_value()) << error.toStdString();
+    EXPECT_EQ(peer->songs.last().title, QStringLiteral("Alpha"));
 }
