@@ -47,7 +47,6 @@ constexpr ToolbarButton kButtons[] = {
 
 // The editing keys' values: F2 to F6 edit columns 0 to 4.
 const char *const kDataNames[] = {"Title", "Artist", "Album", "Genre", "Track Number"};
-constexpr int kTrackColumn = 4;
 
 const QString kTrackRefusal = QStringLiteral("The track number must be a whole number from 0 to 65535.");
 
@@ -84,7 +83,7 @@ frmCopyToIPod::frmCopyToIPod(QWidget *owner, clsITunesDB &db, std::function<void
     QHeaderView *header = m_grdImport->header();
     header->setMinimumSectionSize(1);
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (column <= 8)
+        if (column <= ImportColumn::FileName)
             header->resizeSection(column, tw(1440));
         else
             m_grdImport->setColumnHidden(column, true);  // the exact figures behind the shown ones
@@ -351,13 +350,13 @@ frmGetInfo *frmCopyToIPod::getInfo()
 
 void frmCopyToIPod::editColumn(int column)
 {
-    if (column < 0 || column > kTrackColumn || m_running)
+    if (column < 0 || column > ImportColumn::Track || m_running)
         return;
     frmGetInfo *dialog = getInfo();
     dialog->dataName = QString::fromLatin1(kDataNames[column]);
     const QModelIndex current = m_grdImport->currentIndex();
     dialog->dataValue = current.isValid() ? m_model->index(current.row(), column).data().toString() : QString();
-    if (column == kTrackColumn)
+    if (column == ImportColumn::Track)
         dialog->setValueCheck(isValidTrackNumber, kTrackRefusal);
     else
         dialog->setValueCheck({}, {});

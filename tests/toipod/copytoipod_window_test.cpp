@@ -227,6 +227,14 @@ TEST_F(CopyToIPodWindowTest, OpensFromToIPodWithItsControlsAndTextsWhole)
     EXPECT_EQ(w->windowTitle(), kCaption);
     EXPECT_FALSE(w->isModal());
     EXPECT_EQ(w->model()->rowCount(), 0);
+    // 10530 by 8040 twips, resizable; the list follows the window less 75 twips on either side.
+    EXPECT_EQ(w->size(), QSize(702, 536));
+    w->resize(900, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->grdImport()->width(), 890);
+    EXPECT_EQ(w->tipLabel()->width(), 890);
+    EXPECT_GT(w->grdImport()->height(), 700 - 200);
+    w->resize(702, 536);
     // Centred on the main window.
     EXPECT_LE((w->geometry().center() - main.geometry().center()).manhattanLength(), 5);
 
