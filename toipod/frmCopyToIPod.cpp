@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -328,12 +329,18 @@ void frmCopyToIPod::removeSelected()
 {
     if (isAdding() || m_running)
         return;
-    m_model->removeRows(selectedRows());
+    {
+        // One refresh at the end, not one per row the selection loses.
+        const QScopedValueRollback<bool> quiet(m_statusFrozen, true);
+        m_model->removeRows(selectedRows());
+    }
     updateStatusBar();
 }
 
 void frmCopyToIPod::updateStatusBar()
 {
+    if (m_statusFrozen)
+        return;
     const StatusFigures figures = m_model->statusFigures(selectedRows());
     m_panels[0]->setText(figures.songs);
     m_panels[1]->setText(figures.selected);

@@ -95,4 +95,5 @@ private:
     bool m_stopAdding = false;
     bool m_running = false;
     bool m_closeWhenIdle = false;
+    bool m_statusFrozen = false;  // while many rows change at once
 };
