@@ -14,6 +14,7 @@
 #include "shell/startup.h"
 #include "toipod/frmGetInfo.h"
 #include "topc/frmProgress.h"
+#include "topc/songfilecopy.h"
 #include "toipod/importlistview.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/importlist.h"
@@ -265,9 +266,12 @@ void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     QStringList files;
     gatherMP3Files(folder, recurse, files);
     const qsizetype n = files.size();
+    // The window repaints and takes its events between two files, often enough to stay responsive
+    // but not after every small file, which would cost more than reading it.
+    const KeepResponsive keepResponsive = eventPump();
     for (qsizetype i = 0; i < n && !m_stopAdding; ++i) {
         setWindowTitle(QStringLiteral("Reading file (%1\\%2)").arg(i + 1).arg(n));
-        QCoreApplication::processEvents();
+        keepResponsive();
         if (m_stopAdding)
             break;
         m_model->addImportRow(files[i]);
