@@ -1,5 +1,7 @@
 #include "platform/multimedia/qtaudiobackend.h"
 
+#include "platform/multimedia/playbacksupport.h"
+
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -9,9 +11,7 @@ namespace platform {
 
 QtAudioBackend::QtAudioBackend(QObject *parent) : QObject(parent)
 {
-    // Qt's other back end (ffmpeg) brings the program down where no sound device exists.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    chooseMediaBackend();
     m_player = std::make_unique<QMediaPlayer>();
     m_output = std::make_unique<QAudioOutput>();
     m_player->setAudioOutput(m_output.get());

@@ -13,6 +13,8 @@ namespace platform {
 
 // The audio device over Qt Multimedia (QMediaPlayer with its GStreamer back end), played through
 // the desktop's sound server. Needs a running Qt event loop for its work and its reports.
+// Make one only where missingMediaBackend() finds nothing missing: without a back end that loads,
+// Qt ends the program as the device is made.
 class QtAudioBackend : public QObject, public IAudioBackend {
     Q_OBJECT
 
