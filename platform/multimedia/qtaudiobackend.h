@@ -42,6 +42,8 @@ private:
     AudioMode m_mode = AudioMode::NotOpen;
     // A position asked for before the stream could seek; applied once it is buffered.
     qint64 m_pendingPosition = -1;
+    // Where the open song stands, as the player last reported it (at most 100 ms old while it plays).
+    qint64 m_position = 0;
     QString m_lastError;
 };
 
