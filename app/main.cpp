@@ -2,20 +2,18 @@
 
 #include "app/maincontroller.h"
 #include "app/mediaplayerhookup.h"
+#include "app/playbackstart.h"
 #include "browser/frmMain.h"
 #include "browser/pictures.h"
 #include "platform/bundledplugins.h"
 #include "platform/desktop.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
-#include "platform/multimedia/qtaudiobackend.h"
 #include "platform/qt/qtdesktop.h"
 #include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/sound/systemmixer.h"
-#include "playback/widgets/fraMediaPlayer.h"
 #include "shell/LogoScreen.h"
-#include "shell/playbackcheck.h"
 #include "shell/programend.h"
 
 #include <QApplication>
@@ -49,11 +47,9 @@ int main(int argc, char **argv)
     MediaPlayerHookup player(mainWindow, mixer);
     LogoScreen splash(&mainWindow, [&mainWindow, &player, &audio] {
         const bool started = mainWindow.beginITunesDBParse();
-        if (started) {
-            player.createPlayer(audio.emplace());
-            // Playback that cannot work says what the system lacks instead of staying silent.
-            player.panel()->setPlayGate([&mainWindow] { return ensurePlaybackComponents(&mainWindow); });
-        }
+        // Playback that cannot work says what the system lacks instead of staying silent.
+        if (started)
+            startPlayback(player, audio, &mainWindow);
         return started;
     });
     mainWindow.setSplash(&splash);

@@ -21,6 +21,11 @@ void MediaPlayerHookup::createPlayer(platform::IAudioBackend &backend)
     m_window.setCommandAvailable(MainCommand::Play, true);
 }
 
+void MediaPlayerHookup::createNoPlayer()
+{
+    m_window.setCommandAvailable(MainCommand::Play, true);
+}
+
 QList<qint32> MediaPlayerHookup::selectedSongs() const
 {
     return m_window.getSelectedSongList();

@@ -22,6 +22,9 @@ public:
     // The last step but one of the start-up read: the player is made, over `backend`, and the Play
     // command becomes available.
     void createPlayer(platform::IAudioBackend &backend);
+    // That step where the system cannot play at all: no player is made, yet the Play command is
+    // available, so that the panel's play gate can tell the user what is missing.
+    void createNoPlayer();
     fraMediaPlayer *panel() const { return m_panel; }
 
     QList<qint32> selectedSongs() const override;

@@ -1,7 +1,9 @@
 // bench_play: the time from starting `tarvex-cli play` on a song to its first sound at a null
 // sink's monitor, against gst-play-1.0 playing the same file the same way (from 1.1 s in), in the
-// same run, alternately. Also the cost of the player panel's one-second timer step while a song
-// plays. Runs its own PulseAudio server; a program to run by hand, not a test.
+// same run, alternately; then where tarvex-cli's time goes (its start and database read, making
+// the audio device, opening and playing the song to its first sound). Also the cost of the player
+// panel's one-second timer step while a song plays, in wall time and in this thread's CPU time.
+// Runs its own PulseAudio server; a program to run by hand, not a test.
 #include "bench/median.h"
 #include "platform/multimedia/qtaudiobackend.h"
 #include "playback/clsMP3Player.h"
@@ -22,6 +24,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 
 namespace {
 
@@ -70,14 +74,27 @@ double timeToSound(const testutil::PulseServer &server, const QString &program, 
     return heardAt;
 }
 
-// Microseconds of each timer step (the mode and position queries and the time label) while the
-// song plays, with the event loop running between steps.
-std::vector<double> timerSteps(const QString &root)
+// This thread's CPU time in microseconds.
+double threadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Each timer step (the mode and position queries and the time label) while the song plays, with
+// the event loop running between steps: its wall time and the CPU time this thread spent in it, in
+// microseconds. A step whose wall time is far above its CPU time waited: for a lock, for the disk,
+// or for the machine to run it.
+struct StepTimes {
+    std::vector<double> wall, cpu;
+};
+
+StepTimes timerSteps(const QString &root, platform::QtAudioBackend &backend)
 {
     setIPodRoot(root);
     clsITunesDB db(root);
     db.parseDBFile();
-    platform::QtAudioBackend backend;
     clsMP3Player player(backend);
     FixedSongList song(db, {0});
     PlayerPanelLogic panel(player, song);
@@ -85,17 +102,73 @@ std::vector<double> timerSteps(const QString &root)
     QDeadlineTimer started(5000);
     while (backend.positionMs() <= 1200 && !started.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::vector<double> steps;
+    StepTimes steps;
     for (int i = 0; i < 100 && panel.timerRunning(); ++i) {
         QElapsedTimer clock;
+        const double cpuBefore = threadCpuMicroseconds();
         clock.start();
         panel.timerStep();
-        steps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        steps.wall.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e3);
+        steps.cpu.push_back(threadCpuMicroseconds() - cpuBefore);
         QDeadlineTimer next(15);
         while (!next.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    panel.cmdStopClick();
     return steps;
+}
+
+// Where the time to first sound goes, in this process on the same audio device the program uses:
+// making the device (the first one of a process starts GStreamer and connects to the sound server),
+// and from opening the song and playing it from 1.1 s to its first loud samples at the sink.
+struct Phases {
+    double makeDevice = -1;
+    std::vector<double> openToSound;
+};
+
+Phases phases(const testutil::PulseServer &server, const QString &file, int rounds,
+              std::optional<platform::QtAudioBackend> &backend)
+{
+    Phases result;
+    QElapsedTimer clock;
+    clock.start();
+    backend.emplace();
+    result.makeDevice = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    for (int round = 0; round < rounds; ++round) {
+        testutil::SinkRecorder recorder(server);
+        QDeadlineTimer settle(300);
+        while (!settle.hasExpired()) {
+            recorder.take();
+            QCoreApplication::processEvents();
+        }
+        clock.restart();
+        backend->open(file);
+        backend->playFrom(1100);
+        double heardAt = -1;
+        while (clock.elapsed() < 5000) {
+            QCoreApplication::processEvents();
+            if (testutil::peak(recorder.take()) > kHeard) {
+                heardAt = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+                break;
+            }
+        }
+        backend->close();
+        result.openToSound.push_back(heardAt);
+    }
+    return result;
+}
+
+// Milliseconds a process of `program` takes from its start to its end.
+double runTime(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    process.waitForFinished(10000);
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
 
 }  // namespace
@@ -168,15 +241,31 @@ int main(int argc, char **argv)
                 "(goal: at most 1.5)\n",
                 rounds, median(tarvex), median(gst), ratio);
 
+    // Where tarvex-cli's time goes. Its start and database read: the same command with an index
+    // that the song list does not have ends right after them.
+    std::vector<double> startAndRead;
+    for (int round = 0; round < rounds; ++round)
+        startAndRead.push_back(runTime(QStringLiteral(TARVEX_CLI), {QStringLiteral("--ipod"), root, QStringLiteral("play"),
+                                                                   QStringLiteral("99")}));
+    std::optional<platform::QtAudioBackend> backend;
+    const Phases inProcess = phases(server, file, rounds, backend);
+    std::printf("where the time goes: process start and database read %.0f ms (median), making the audio device "
+                "%.0f ms (once per process), open and play from 1.1 s to first sound %.0f ms (median of %d)\n",
+                median(startAndRead), inProcess.makeDevice, median(inProcess.openToSound), rounds);
+
     ::kill(static_cast<pid_t>(keepAwake.processId()), SIGTERM);
     keepAwake.waitForFinished(3000);
 
-    const std::vector<double> steps = timerSteps(root);
-    if (steps.empty()) {
+    const StepTimes steps = timerSteps(root, *backend);
+    if (steps.wall.empty()) {
         std::fprintf(stderr, "the song did not play in-process\n");
         return 1;
     }
-    std::printf("timer step while playing, %zu steps: median %.1f us, slowest %.1f us (goal: below 1000 us)\n",
-                steps.size(), median(steps), *std::max_element(steps.begin(), steps.end()));
+    const auto slowest = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    const size_t slowestAt = static_cast<size_t>(std::max_element(steps.wall.begin(), steps.wall.end()) - steps.wall.begin());
+    std::printf("timer step while playing, %zu steps: wall time median %.1f us, slowest %.1f us (its CPU time %.1f us); "
+                "CPU time median %.1f us, largest %.1f us (goal: below 1000 us)\n",
+                steps.wall.size(), median(steps.wall), slowest(steps.wall), steps.cpu[slowestAt], median(steps.cpu),
+                slowest(steps.cpu));
     return 0;
 }

@@ -17,7 +17,8 @@
 // once before the first round, so both sides find them in the page cache. The writer flushes each
 // song file to the disk before the database may point at it, so `cp` is followed by `sync` of the
 // copied files; the figure without the sync is printed beside it. Rounds alternate which side goes
-// first.
+// first (on a virtual disk the second side of a round is often the slower): give an even number of
+// rounds, so that each side goes first as often as the other.
 
 #include "bench/median.h"
 #include "database/clsITunesDB.h"
@@ -242,7 +243,7 @@ void cpAndUpdate(const QString &big50k, const QString &work, const QStringList &
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int files = 2000, songs = 300, mb = 4, rounds = 3;
+    int files = 2000, songs = 300, mb = 4, rounds = 4;
     QString data = QStringLiteral(TARVEX_BENCH_DATA);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {

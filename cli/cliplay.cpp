@@ -1,6 +1,7 @@
 #include "cli/cliplay.h"
 
 #include "database/clsITunesDB.h"
+#include "platform/multimedia/playbacksupport.h"
 #include "platform/multimedia/qtaudiobackend.h"
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
@@ -38,6 +39,11 @@ int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextS
         return 2;
     }
 
+    // Qt would end the program when asked for an audio device without a media back end.
+    if (const QString missing = platform::missingMediaBackend(); !missing.isEmpty()) {
+        err << QStringLiteral("Songs cannot be played on this system: %1 is missing.").arg(missing) << Qt::endl;
+        return 1;
+    }
     platform::QtAudioBackend backend;
     clsMP3Player player(backend);
     FixedSongList list(db, songs);  // the songs named stand for the window's selection

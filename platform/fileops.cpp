@@ -102,16 +102,51 @@ void copyFileTo(const QString &source, const QString &destination, bool replace)
     if (!out.open())
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination, out.errorString());
 
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    // Piece by piece, so that a test can fail any write; each piece is handed to the disk at once,
+    // so the flush at the end waits for the last one only (a file system that cannot start the
+    // write-back early just waits longer there).
+    constexpr qint64 kPiece = 1 << 20;
+    struct stat sourceInfo {};
+    const qint64 sourceSize = ::fstat(in.handle(), &sourceInfo) == 0 ? sourceInfo.st_size : 0;
+    qint64 written = 0;
+    // Within one file system the kernel copies without passing the bytes through our memory; across
+    // file systems (or where it cannot) the pieces are read and written.
+    bool inKernel = true;
+    QByteArray buffer;
     for (;;) {
-        const qint64 got = in.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot read"), source, in.errorString());
+        qint64 got = 0;
+        if (inKernel) {
+            const bool checked = written < sourceSize;
+            if (checked)
+                checkFault(FileOp::Write, destination);
+            loff_t from = written;
+            loff_t to = written;
+            got = ::copy_file_range(in.handle(), &from, out.handle(), &to, static_cast<size_t>(kPiece), 0);
+            if (got < 0 && written == 0
+                && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)) {
+                inKernel = false;
+                buffer.resize(kPiece);
+                got = in.read(buffer.data(), buffer.size());
+                if (got > 0 && !checked)
+                    checkFault(FileOp::Write, destination);
+            } else if (got < 0) {
+                throw failureFromErrno(errno, QStringLiteral("cannot copy to"), destination);
+            }
+        } else {
+            got = in.read(buffer.data(), buffer.size());
+            if (got > 0)
+                checkFault(FileOp::Write, destination);
+        }
+        if (!inKernel) {
+            if (got < 0)
+                throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot read"), source, in.errorString());
+            if (got > 0 && (out.write(buffer.constData(), got) != got || !out.flush()))
+                throw writeFailure(destination, out);
+        }
         if (got == 0)
             break;
-        checkFault(FileOp::Write, destination);
-        if (out.write(buffer.constData(), got) != got)
-            throw writeFailure(destination, out);
+        ::sync_file_range(out.handle(), written, got, SYNC_FILE_RANGE_WRITE);
+        written += got;
     }
     checkFault(FileOp::Sync, destination);
     if (!out.flush() || ::fsync(out.handle()) != 0)

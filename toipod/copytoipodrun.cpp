@@ -121,12 +121,14 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
         &m_db, &clsITunesDB::songFileCopying, [this](const QString &fileName) { m_progress.Increment(fileName); });
     const auto endSteps = qScopeGuard([&steps] { QObject::disconnect(steps); });
     const UpdateResult written = m_db.writeChangesToFile();
-    if (!written.succeeded && written.step != UpdateStep::NothingToDo) {
+    // An empty list writes nothing and is no failure: the report says so. Rows that were all
+    // refused are (each refusal was told).
+    const bool emptyList = rows == 0 && written.step == UpdateStep::NothingToDo;
+    if (!written.succeeded && !emptyList) {
         outcome.result = written;
         return outcome;
     }
     outcome.result = written.succeeded ? written : UpdateResult::success();
-    // An empty list writes nothing: there is nothing new to read, but the report still says so.
     if (written.succeeded) {
         m_db.parseDBFile();
         outcome.written = true;

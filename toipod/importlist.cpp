@@ -60,18 +60,13 @@ void gatherInto(const QString &folder, bool recurse, QStringList &files, QSet<QS
 }  // namespace
 
 ImportListModel::ImportListModel(IMP3TagReader *reader, QObject *parent)
-    : QAbstractTableModel(parent), m_reader(reader)
+    : QAbstractTableModel(parent),
+      m_ownReader(reader == nullptr ? std::make_unique<clsTagLibMP3Wrapper>() : nullptr),
+      m_reader(reader == nullptr ? m_ownReader.get() : reader)
 {
-    if (m_reader == nullptr) {
-        m_ownReader = new clsTagLibMP3Wrapper;
-        m_reader = m_ownReader;
-    }
 }
 
-ImportListModel::~ImportListModel()
-{
-    delete m_ownReader;
-}
+ImportListModel::~ImportListModel() = default;
 
 int ImportListModel::rowCount(const QModelIndex &parent) const
 {

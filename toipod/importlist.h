@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class IMP3TagReader;
@@ -89,8 +90,8 @@ public:
 private:
     std::vector<ImportRow> m_rows;
     QString m_unreadableFiles;
+    std::unique_ptr<IMP3TagReader> m_ownReader;  // TagLib's, when no reader was given
     IMP3TagReader *m_reader = nullptr;
-    IMP3TagReader *m_ownReader = nullptr;
 };
 
 // The headers of the eleven columns.

@@ -1,5 +1,7 @@
 #include "platform/multimedia/qtaudiobackend.h"
 
+#include "platform/multimedia/playbacksupport.h"
+
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
@@ -9,13 +11,14 @@ namespace platform {
 
 QtAudioBackend::QtAudioBackend(QObject *parent) : QObject(parent)
 {
-    // Qt's other back end (ffmpeg) brings the program down where no sound device exists.
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    chooseMediaBackend();
     m_player = std::make_unique<QMediaPlayer>();
     m_output = std::make_unique<QAudioOutput>();
     m_player->setAudioOutput(m_output.get());
     connect(m_player.get(), &QMediaPlayer::mediaStatusChanged, this, [this] { mediaStatusChanged(); });
+    // QMediaPlayer::position() asks the pipeline there and then (a query that takes the sink's
+    // locks); the player reports where it stands every 100 ms while it plays, and on every seek.
+    connect(m_player.get(), &QMediaPlayer::positionChanged, this, [this](qint64 position) { m_position = position; });
     connect(m_player.get(), &QMediaPlayer::errorOccurred, this,
             [this](QMediaPlayer::Error error, const QString &text) {
                 if (error != QMediaPlayer::NoError)
@@ -39,6 +42,7 @@ void QtAudioBackend::open(const QString &path)
         return;
     }
     m_player->setSource(QUrl::fromLocalFile(path));
+    m_position = 0;
 }
 
 void QtAudioBackend::playFrom(qint64 positionMs)
@@ -83,6 +87,7 @@ void QtAudioBackend::close()
         m_player->setSource(QUrl());
     }
     m_mode = AudioMode::NotOpen;
+    m_position = 0;
 }
 
 AudioMode QtAudioBackend::mode() const
@@ -96,7 +101,7 @@ qint64 QtAudioBackend::positionMs() const
         return 0;
     if (m_pendingPosition >= 0)
         return m_pendingPosition;
-    return m_player->position();
+    return m_position;
 }
 
 void QtAudioBackend::mediaStatusChanged()

@@ -13,6 +13,8 @@ namespace platform {
 
 // The audio device over Qt Multimedia (QMediaPlayer with its GStreamer back end), played through
 // the desktop's sound server. Needs a running Qt event loop for its work and its reports.
+// Make one only where missingMediaBackend() finds nothing missing: without a back end that loads,
+// Qt ends the program as the device is made.
 class QtAudioBackend : public QObject, public IAudioBackend {
     Q_OBJECT
 
@@ -40,6 +42,8 @@ private:
     AudioMode m_mode = AudioMode::NotOpen;
     // A position asked for before the stream could seek; applied once it is buffered.
     qint64 m_pendingPosition = -1;
+    // Where the open song stands, as the player last reported it (at most 100 ms old while it plays).
+    qint64 m_position = 0;
     QString m_lastError;
 };
 

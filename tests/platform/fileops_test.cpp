@@ -153,4 +153,37 @@ TEST_F(FileOpsTest, TheFaultHookFailsEachOperationBeforeItChangesAnything)
     EXPECT_EQ(testutil::readFile(path("b")), QByteArray("source"));
 }
 
+TEST_F(FileOpsTest, LargeCopiesGoPieceByPieceWithinAndAcrossFileSystems)
+{
+    // 3.5 pieces of a megabyte, no two pieces alike.
+    QByteArray bytes((7 << 20) / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    testutil::writeFile(path("big.mp3"), bytes);
+    // Another file system than the temporary folder's, where there is one: the kernel cannot copy
+    // across, so the pieces pass through the program.
+    QTemporaryDir memory(QStringLiteral("/dev/shm/tarvex-fileops-XXXXXX"));
+    QStringList folders{m_dir.path()};
+    if (memory.isValid())
+        folders << memory.path();
+    for (const QString &folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString target = folder + QStringLiteral("/copy.mp3");
+        int writes = 0;
+        platform::setFaultHook([&](FileOp op, const QString &where) { return op == FileOp::Write && where == target && ++writes == 0; });
+        platform::copyFile(path("big.mp3"), target);
+        EXPECT_EQ(writes, 4);
+        EXPECT_EQ(testutil::readFile(target), bytes);
+        QFile::remove(target);
+
+        // A write that fails half-way leaves nothing behind.
+        writes = 0;
+        platform::setFaultHook([&](FileOp op, const QString &where) { return op == FileOp::Write && where == target && ++writes == 3; });
+        EXPECT_EQ(failureNumber([&] { platform::copyFile(path("big.mp3"), target); }), ErrorNumber::DeviceIO);
+        platform::setFaultHook({});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  folder == m_dir.path() ? QStringList{QStringLiteral("big.mp3")} : QStringList{});
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 // tarvex-cli play, run as a process that plays through a sound server of the test's own.
 #include "tests/playback/playbackfixture.h"
+#include "tests/support/brokenmediaplugin.h"
 #include "tools/pulseserver/pulseserver.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +62,26 @@ TEST(CliPlay, usageErrors)
         ASSERT_TRUE(cli.waitForFinished(10000));
         EXPECT_EQ(cli.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Where Qt's media back end cannot load, the command says what the system lacks and fails; it does
+// not come down with Qt's abort.
+TEST(CliPlay, aMediaBackEndThatCannotLoadIsReported)
+{
+    playbacktest::PlaybackIPod ipod(1);
+    QTemporaryDir plugins;
+    ASSERT_TRUE(plugins.isValid());
+    QString error;
+    ASSERT_TRUE(testutil::makeMediaPluginWithoutGStreamerGl(plugins.path(), &error)) << error.toStdString();
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_PLUGIN_PATH"), plugins.path());
+    env.remove(QStringLiteral("QT_MEDIA_BACKEND"));
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(TARVEX_CLI_PATH), {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("play"), QStringLiteral("0")});
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cli.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()),
+              QStringLiteral("Songs cannot be played on this system: libgstreamer-gl1.0-0 is missing.\n"));
 }

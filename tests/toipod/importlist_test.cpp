@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // A reader whose answers are set by the test; the file itself only has to exist.
@@ -86,20 +89,55 @@ TEST_F(ImportListTest, FolderSearchPutsTheDeepestFoldersFirst)
                                  QStringLiteral("earlier")}));
 }
 
+// gatherMP3Files as a user whom permissions bind: root lists every folder, so as root the search runs
+// in a child process that has become nobody.
+QStringList gatherAsOrdinaryUser(const QString &folder)
+{
+    if (::geteuid() != 0) {
+        QStringList files;
+        gatherMP3Files(folder, true, files);
+        return files;
+    }
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {QStringLiteral("pipe failed")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        QStringList files;
+        gatherMP3Files(folder, true, files);
+        const QByteArray out = files.join(QLatin1Char('\n')).toUtf8();
+        const bool written = ::write(fds[1], out.constData(), static_cast<size_t>(out.size())) == out.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(fds[1]);
+    QByteArray got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {QStringLiteral("the search as nobody failed")};
+    return got.isEmpty() ? QStringList{} : QString::fromUtf8(got).split(QLatin1Char('\n'));
+}
+
 TEST_F(ImportListTest, FolderThatCannotBeListedIsSkipped)
 {
     make(QStringLiteral("top/a.mp3"));
     make(QStringLiteral("top/locked/b.mp3"));
     make(QStringLiteral("top/open/c.mp3"));
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    for (const char *folder : {"", "/top", "/top/open"})
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path() + QString::fromLatin1(folder), open));
     const QString locked = path(QStringLiteral("top/locked"));
-    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
-    if (!QDir(locked).entryList(QDir::Files).isEmpty()) {
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "this user can list any folder";
-    }
-    QStringList files;
-    gatherMP3Files(path(QStringLiteral("top")), true, files);
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QStringList files = gatherAsOrdinaryUser(path(QStringLiteral("top")));
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(files, (QStringList{path(QStringLiteral("top/open/c.mp3")), path(QStringLiteral("top/a.mp3"))}));
 }
 
