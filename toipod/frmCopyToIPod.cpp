@@ -246,7 +246,8 @@ void frmCopyToIPod::addFiles(const QStringList &pathList)
         applyButtonStates();
     }
     updateStatusBar();
-    reportUnreadableFiles();
+    if (!m_stopAdding)  // a window on its way out reports nothing
+        reportUnreadableFiles();
     endAdding();
 }
 
@@ -280,7 +281,8 @@ void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     updateStatusBar();
     setWindowTitle(kCaption);
     QApplication::restoreOverrideCursor();
-    reportUnreadableFiles();
+    if (!m_stopAdding)
+        reportUnreadableFiles();
     endAdding();
 }
 

@@ -590,16 +590,37 @@ TEST_F(CopyToIPodWindowTest, AnAddInProgressHoldsOffTheRunTheRemovalAndTheClose)
     EXPECT_TRUE(w->toolbarButton(QStringLiteral("remove"))->isEnabled());
     EXPECT_EQ(testutil::readFile(s.window->iTunesDB()->databasePath()), database);
 
-    // Closed in the middle of an add: the add stops after the file it reads, then the window goes.
+    // Closed in the middle of an add (after the unreadable file of the subfolder): the add stops
+    // before the next file, reports nothing, and the window goes.
     QPointer<frmCopyToIPod> window = w;
-    QObject::connect(w, &QWidget::windowTitleChanged, w, [w](const QString &title) {
-        if (title == QStringLiteral("Reading file (1\\4)"))
+    const int rowsBefore = w->model()->rowCount();
+    int rowsAtClose = -1;
+    QObject::connect(w, &QWidget::windowTitleChanged, w, [w, &rowsAtClose](const QString &title) {
+        if (title == QStringLiteral("Reading file (3\\4)")) {
+            rowsAtClose = w->model()->rowCount();
             w->close();
+            EXPECT_TRUE(w->isVisible());
+        }
     });
+    int reports = 0;
+    QTimer reportWatch;
+    reportWatch.setInterval(5);
+    QObject::connect(&reportWatch, &QTimer::timeout, [&reports] {
+        if (auto *message = qobject_cast<frmMessage *>(QApplication::activeModalWidget())) {
+            ++reports;
+            message->accept();
+        }
+    });
+    reportWatch.start();
     w->addFolderContents(pc.path("one"), false);
+    EXPECT_EQ(rowsAtClose, rowsBefore + 1);  // c.mp3; bad.mp3 was not readable
+    if (window) {
+        EXPECT_EQ(window->model()->rowCount(), rowsAtClose);
+    }
     settle();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
+    EXPECT_EQ(reports, 0);
 }
 
 namespace {
