@@ -44,8 +44,25 @@ void MainController::copyToIPod()
         return;
     frmMain *window = &m_window;
     frmCopyToIPod *copyWindow = toipod::runToIPodCommand(window, *db, [window] { window->refreshCurrentView(); });
-    if (copyWindow)
-        connect(copyWindow, &frmCopyToIPod::programMustEnd, this, &MainController::programMustEnd, Qt::UniqueConnection);
+    if (!copyWindow)
+        return;
+    connect(copyWindow, &frmCopyToIPod::programMustEnd, this, &MainController::programMustEnd, Qt::UniqueConnection);
+    connect(copyWindow, &frmCopyToIPod::runningChanged, this, &MainController::holdUpdateCommands, Qt::UniqueConnection);
+}
+
+void MainController::holdUpdateCommands(bool hold)
+{
+    // While one update runs (its progress lets other events through), the commands that update the
+    // iPod wait; the database object would refuse them anyway, after they had asked their questions.
+    if (hold) {
+        m_heldDelete = m_window.isCommandAvailable(MainCommand::Delete);
+        m_heldToIPod = m_window.isCommandAvailable(MainCommand::ToIPod);
+        m_window.setCommandAvailable(MainCommand::Delete, false);
+        m_window.setCommandAvailable(MainCommand::ToIPod, false);
+    } else {
+        m_window.setCommandAvailable(MainCommand::Delete, m_heldDelete);
+        m_window.setCommandAvailable(MainCommand::ToIPod, m_heldToIPod);
+    }
 }
 
 void MainController::exportM3U(const QList<qint32> &songs)
@@ -71,15 +88,9 @@ void MainController::deleteSongs(const QList<qint32> &songs)
         presentUpdateResult(guard);
         return;
     }
-    // While the update runs (its progress window lets other events through), no command that
-    // updates the iPod can start; the database object would refuse one anyway.
-    const bool canDelete = m_window.isCommandAvailable(MainCommand::Delete);
-    const bool canAdd = m_window.isCommandAvailable(MainCommand::ToIPod);
-    m_window.setCommandAvailable(MainCommand::Delete, false);
-    m_window.setCommandAvailable(MainCommand::ToIPod, false);
+    holdUpdateCommands(true);
     const bool goOn = deleteSelectedSongs(*db, songs);
-    m_window.setCommandAvailable(MainCommand::Delete, canDelete);
-    m_window.setCommandAvailable(MainCommand::ToIPod, canAdd);
+    holdUpdateCommands(false);
     if (!goOn)
         emit programMustEnd(1);
 }

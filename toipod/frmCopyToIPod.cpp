@@ -4,6 +4,7 @@
 #include "browser/pictures.h"
 #include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
+#include "database/updatesession.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/qt/twips.h"
@@ -24,6 +25,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolBar>
@@ -391,8 +393,16 @@ void frmCopyToIPod::copyToIPod()
 {
     if (m_running || isAdding())
         return;
+    if (m_db.isUpdating()) {
+        // Another command of this window's program is updating the iPod (a deletion lets events
+        // through): the list stays for when it has finished.
+        presentUpdateResult(UpdateSession::refusal(UpdateSession::Outcome::Nested));
+        return;
+    }
     m_running = true;
     applyButtonStates();
+    emit runningChanged(true);
+    const auto announceEnd = qScopeGuard([this] { emit runningChanged(false); });
     CopyToIPodOutcome outcome;
     try {
         CopyToIPodRun run(m_db, progressWindow());

@@ -63,6 +63,8 @@ public:
     }
 
 signals:
+    // A run starts writing the list onto the iPod, or has ended: other updates wait for it.
+    void runningChanged(bool running);
     // The database could not be read again after a run (the user has been told why, as after a
     // failed start-up read): the program must end.
     void programMustEnd(int exitCode);

@@ -49,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -774,16 +775,21 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     w = openThroughToolbar(*m.window);
     ASSERT_NE(w, nullptr);
     m.messages.clear();
+    // Meanwhile the main window's commands that update the iPod wait.
     bool closeRefused = false;
     const QMetaObject::Connection closing =
-        QObject::connect(&m.db(), &clsITunesDB::songFileCopying, w, [w, &closeRefused](const QString &) {
+        QObject::connect(&m.db(), &clsITunesDB::songFileCopying, w, [w, &m, &closeRefused](const QString &) {
             EXPECT_TRUE(w->isRunning());
             EXPECT_FALSE(w->toolbarButton(QStringLiteral("addFolder"))->isEnabled());
+            EXPECT_FALSE(m.window->isCommandAvailable(MainCommand::Delete));
+            EXPECT_FALSE(m.window->isCommandAvailable(MainCommand::ToIPod));
             closeRefused = !w->close() && w->isVisible();
         });
     const QStringList sources = addEditAndCopy(*w, pc);
     QObject::disconnect(closing);
     EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(m.window->isCommandAvailable(MainCommand::Delete));
+    EXPECT_TRUE(m.window->isCommandAvailable(MainCommand::ToIPod));
     settle();
     EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
     EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
@@ -863,4 +869,36 @@ TEST_F(CopyToIPodWindowTest, AFailedRereadAfterTheRunEndsTheProgram)
     const std::optional<gpodpeer::PeerDatabase> peer = gpodpeer::readDatabase(database, &error);
     ASSERT_TRUE(peer.has_value()) << error.toStdString();
     EXPECT_EQ(peer->songs.last().title, QStringLiteral("Alpha"));
+}
+
+// A run asked for while the main window deletes songs (its progress lets events through) waits:
+// the window says why and keeps its list.
+TEST_F(CopyToIPodWindowTest, ARunWaitsForADeletionInProgress)
+{
+    StartedWindow s;
+    frmMain &main = *s.window;
+    frmCopyToIPod *w = openThroughToolbar(main);
+    ASSERT_NE(w, nullptr);
+    w->addFiles({pc.path("one/a.mp3")});
+    main.displayPlaylistSongs(0);
+    selectionModel(main)->select(model(main)->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    bool triedDuringDeletion = false;
+    QObject::connect(main.iTunesDB(), &clsITunesDB::songDeleted, w, [w, &triedDuringDeletion](const QString &) {
+        if (triedDuringDeletion)
+            return;
+        triedDuringDeletion = true;
+        w->toolbarButton(QStringLiteral("import"))->trigger();
+        EXPECT_FALSE(w->isRunning());
+    });
+    s.messages.queueAnswer(MessageAnswer::Yes);  // delete the song
+    toolbarButton(main, QStringLiteral("delete"))->trigger();
+    settle();
+    EXPECT_TRUE(triedDuringDeletion);
+    EXPECT_EQ(main.iTunesDB()->nbrIPodSongs, 5);
+    EXPECT_TRUE(std::any_of(s.messages.shown().cbegin(), s.messages.shown().cend(), [](const auto &shown) {
+        return shown.text.startsWith(QStringLiteral("Tarvex is already updating the iPod's database."));
+    }));
+    EXPECT_EQ(toipod::openCopyToIPodWindow(), w);
+    EXPECT_EQ(w->model()->rowCount(), 1);
+    closeProgressWindow();
 }
