@@ -5,6 +5,8 @@
 #include "browser/presentresult.h"
 #include "database/updateguard.h"
 #include "shell/frmOptions.h"
+#include "toipod/frmCopyToIPod.h"
+#include "toipod/toipodcommand.h"
 #include "topc/transfercommand.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
@@ -15,6 +17,8 @@ MainController::MainController(frmMain &window, QObject *parent) : QObject(paren
     window.setCommandAvailable(MainCommand::Transfer, true);
     connect(&window, &frmMain::m3uExportRequested, this, &MainController::exportM3U);
     window.setCommandAvailable(MainCommand::M3UExport, true);
+    connect(&window, &frmMain::toIPodRequested, this, &MainController::copyToIPod);
+    window.setCommandAvailable(MainCommand::ToIPod, true);
     connect(&window, &frmMain::optionsRequested, this, &MainController::showOptions);
     window.setCommandAvailable(MainCommand::Options, true);
 }
@@ -31,6 +35,34 @@ void MainController::transferToPC()
         const ViewSelection selection = window->currentSelection();
         return MainViewState{selection.playlistView, selection.playlistIndex, selection.playlists, selection.songs};
     });
+}
+
+void MainController::copyToIPod()
+{
+    clsITunesDB *db = m_window.iTunesDB();
+    if (!db)
+        return;
+    frmMain *window = &m_window;
+    frmCopyToIPod *copyWindow = toipod::runToIPodCommand(window, *db, [window] { window->refreshCurrentView(); });
+    if (!copyWindow)
+        return;
+    connect(copyWindow, &frmCopyToIPod::programMustEnd, this, &MainController::programMustEnd, Qt::UniqueConnection);
+    connect(copyWindow, &frmCopyToIPod::runningChanged, this, &MainController::holdUpdateCommands, Qt::UniqueConnection);
+}
+
+void MainController::holdUpdateCommands(bool hold)
+{
+    // While one update runs (its progress lets other events through), the commands that update the
+    // iPod wait; the database object would refuse them anyway, after they had asked their questions.
+    if (hold) {
+        m_heldDelete = m_window.isCommandAvailable(MainCommand::Delete);
+        m_heldToIPod = m_window.isCommandAvailable(MainCommand::ToIPod);
+        m_window.setCommandAvailable(MainCommand::Delete, false);
+        m_window.setCommandAvailable(MainCommand::ToIPod, false);
+    } else {
+        m_window.setCommandAvailable(MainCommand::Delete, m_heldDelete);
+        m_window.setCommandAvailable(MainCommand::ToIPod, m_heldToIPod);
+    }
 }
 
 void MainController::exportM3U(const QList<qint32> &songs)
@@ -56,15 +88,9 @@ void MainController::deleteSongs(const QList<qint32> &songs)
         presentUpdateResult(guard);
         return;
     }
-    // While the update runs (its progress window lets other events through), no command that
-    // updates the iPod can start; the database object would refuse one anyway.
-    const bool canDelete = m_window.isCommandAvailable(MainCommand::Delete);
-    const bool canAdd = m_window.isCommandAvailable(MainCommand::ToIPod);
-    m_window.setCommandAvailable(MainCommand::Delete, false);
-    m_window.setCommandAvailable(MainCommand::ToIPod, false);
+    holdUpdateCommands(true);
     const bool goOn = deleteSelectedSongs(*db, songs);
-    m_window.setCommandAvailable(MainCommand::Delete, canDelete);
-    m_window.setCommandAvailable(MainCommand::ToIPod, canAdd);
+    holdUpdateCommands(false);
     if (!goOn)
         emit programMustEnd(1);
 }

@@ -23,7 +23,13 @@ private:
     // The Options window, modal; the song columns are shared out again when it has closed.
     void showOptions();
     void transferToPC();
+    // The Copy to iPod window after the opening checks; the one open is shown again.
+    void copyToIPod();
+    // Withdraws the commands that update the iPod while an update runs, and gives them back after.
+    void holdUpdateCommands(bool hold);
     void exportM3U(const QList<qint32> &songs);
 
     frmMain &m_window;
+    bool m_heldDelete = false;
+    bool m_heldToIPod = false;
 };

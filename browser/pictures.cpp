@@ -133,6 +133,30 @@ void drawSmallArrow(QPainter &p, QPointF from, QPointF to)
     p.drawPolygon(head);
 }
 
+// A green plus in the lower right corner, for the pictures that add something.
+void drawPlus(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1b, 0x8a, 0x3c));
+    p.drawEllipse(QRectF(17, 17, 14, 14));
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(24, 19.5), QPointF(24, 28.5));
+    p.drawLine(QPointF(19.5, 24), QPointF(28.5, 24));
+}
+
+// A page with a musical note.
+void drawSongPage(QPainter &p, const QRectF &r)
+{
+    p.setPen(QPen(QColor(0x70, 0x70, 0x70), 1));
+    p.setBrush(Qt::white);
+    const qreal fold = r.width() * 0.3;
+    QPolygonF page;
+    page << r.topLeft() << QPointF(r.right() - fold, r.top()) << QPointF(r.right(), r.top() + fold) << r.bottomRight()
+         << r.bottomLeft();
+    p.drawPolygon(page);
+    drawNote(p, r.left() + r.width() * 0.4, r.top() + r.height() * 0.72, r.width() / 16, kNote);
+}
+
 }  // namespace
 
 QIcon playlistLarge() { return folderIcon(48, true); }
@@ -170,10 +194,21 @@ QIcon drawnToolbar(const QString &key)
         drawIPod(p, QRectF(1, 2, 12, 20));
         drawMonitor(p, QRectF(15, 10, 16, 20));
         drawSmallArrow(p, QPointF(8, 26), QPointF(17, 26));
-    } else if (k == QLatin1String("toipod")) {
+    } else if (k == QLatin1String("toipod") || k == QLatin1String("import")) {
         drawMonitor(p, QRectF(1, 10, 16, 20));
         drawIPod(p, QRectF(19, 2, 12, 20));
         drawSmallArrow(p, QPointF(14, 6), QPointF(19, 6));
+    } else if (k == QLatin1String("addfile")) {
+        drawSongPage(p, QRectF(4.5, 2.5, 18, 24));
+        drawPlus(p);
+    } else if (k == QLatin1String("addfolder")) {
+        drawFolder(p, QRectF(1.5, 4, 26, 22));
+        drawNote(p, 12, 21, 0.9, kNote);
+        drawPlus(p);
+    } else if (k == QLatin1String("remove")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xc6, 0x28, 0x28));
+        p.drawRoundedRect(QRectF(5, 13, 22, 6), 2, 2);
     } else if (k == QLatin1String("delete")) {
         p.setPen(QPen(QColor(0xc6, 0x28, 0x28), 5, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(8, 8), QPointF(24, 24));
@@ -210,6 +245,8 @@ QString themeName(const QString &key)
     static const std::pair<const char *, const char *> kNames[] = {
         {"back", "go-previous"},           {"forward", "go-next"},           {"topc", "document-save"},
         {"toipod", "multimedia-player"},   {"delete", "edit-delete"},        {"search", "edit-find"},
+        {"import", "multimedia-player"},   {"addfile", "document-open"},     {"addfolder", "folder-open"},
+        {"remove", "list-remove"},
         {"mediaplayer", "media-playback-start"}, {"view", "view-list-icons"}, {"exit", "application-exit"},
         {"options", "preferences-system"}, {"about", "help-about"},
     };

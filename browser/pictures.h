@@ -13,7 +13,8 @@ QIcon playlistSmall();   // a folder
 QIcon song();            // a document with a musical note
 QIcon sortAscending();   // a small downward-pointing triangle
 QIcon sortDescending();  // a small upward-pointing triangle
-// The toolbar picture of the button with `key` ("back", "forward", "ToPC", ...): the desktop's
+// The toolbar picture of the button with `key` ("back", "forward", "ToPC", ..., and the Copy to iPod
+// window's "import", "addFile", "addFolder", "remove"): the desktop's
 // icon theme's where it has a fitting one, else our own 32 x 32 drawing.
 QIcon toolbar(const QString &key);
 QIcon drawnToolbar(const QString &key);

@@ -2,10 +2,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
-// The folder chooser and the save-file dialog. The window program installs the Qt dialogs, tests a
+// The folder chooser, the open-file dialog for several files and the save-file dialog. The window program installs the Qt dialogs, tests a
 // scripted double; without one every dialog counts as cancelled.
 class IFileDialogs {
 public:
@@ -13,6 +14,10 @@ public:
     // A folder's full path, or empty when cancelled. `owner` (a window, may be null) owns the
     // dialog; `startFolder`, when not empty, is selected at the start.
     virtual QString chooseFolder(QObject *owner, const QString &startFolder) = 0;
+    // The full paths of the chosen existing files, in the order the dialog gives them, or none when
+    // cancelled. Several files may be chosen; one filter is offered, `filterName` matching `pattern`
+    // ("MP3 files", "*.mp3").
+    virtual QStringList openFileNames(QObject *owner, const QString &filterName, const QString &pattern) = 0;
     // The full path of the file to write, or empty when cancelled. The dialog proposes `fileName`
     // and offers one filter, `filterName` matching `pattern` ("M3U Playlist", "*.m3u").
     virtual QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,

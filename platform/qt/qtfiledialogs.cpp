@@ -23,6 +23,12 @@ QString QtFileDialogs::chooseFolder(QObject *owner, const QString &startFolder)
     return QFileDialog::getExistingDirectory(ownerWindow(owner), QString(), startFolder, QFileDialog::ShowDirsOnly);
 }
 
+QStringList QtFileDialogs::openFileNames(QObject *owner, const QString &filterName, const QString &pattern)
+{
+    return QFileDialog::getOpenFileNames(ownerWindow(owner), QString(), QString(),
+                                         QStringLiteral("%1 (%2)").arg(filterName, pattern));
+}
+
 QString QtFileDialogs::saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                                     const QString &pattern)
 {

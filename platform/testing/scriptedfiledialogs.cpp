@@ -16,6 +16,13 @@ QString ScriptedFileDialogs::chooseFolder(QObject *owner, const QString &startFo
     return m_answers.isEmpty() ? QString() : m_answers.dequeue();
 }
 
+QStringList ScriptedFileDialogs::openFileNames(QObject *owner, const QString &filterName, const QString &pattern)
+{
+    m_opened.append({false, owner, {}, QStringLiteral("%1 (%2)").arg(filterName, pattern)});
+    const QString answer = m_answers.isEmpty() ? QString() : m_answers.dequeue();
+    return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString ScriptedFileDialogs::saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                                           const QString &pattern)
 {

@@ -7,12 +7,13 @@
 
 namespace platform {
 
-// Answers the folder chooser and the save dialog for a test: it installs itself for its lifetime,
-// records every dialog opened and answers from the queued paths; with the queue empty, cancels.
+// Answers the folder chooser, the open and the save dialogs for a test: it installs itself for its
+// lifetime, records every dialog opened and answers from the queued paths; with the queue empty,
+// cancels. The open dialog takes its answer as several paths separated by newlines.
 class ScriptedFileDialogs : public IFileDialogs {
 public:
     struct Opened {
-        bool folderChooser;
+        bool folderChooser;  // false: the open or the save dialog
         QObject *owner;
         QString start;  // the folder selected at the start, or the proposed file name
         QString filter;
@@ -28,6 +29,7 @@ public:
     const QList<Opened> &opened() const { return m_opened; }
 
     QString chooseFolder(QObject *owner, const QString &startFolder) override;
+    QStringList openFileNames(QObject *owner, const QString &filterName, const QString &pattern) override;
     QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                          const QString &pattern) override;
 

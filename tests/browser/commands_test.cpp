@@ -72,16 +72,19 @@ TEST(Commands, UnavailableUntilConnectedAndThenEnabled)
     StartedWindow s(kSettings);
     frmMain &w = *s.window;
     GivenCommands commands(w);
-    // The program's start carries out Delete, the transfer to the PC, the M3U export and Options;
-    // the other subsystems are not connected. This test is about those: the two copy commands are
-    // withdrawn again here, so that every control of the table stands for an unconnected one.
+    // The program's start carries out Delete, the transfer to the PC, the M3U export, To iPod and
+    // Options; the other subsystems are not connected. This test is about those: the copy commands
+    // are withdrawn again here, so that every control of the table stands for an unconnected one.
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Delete));
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Transfer));
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::M3UExport));
+    EXPECT_TRUE(w.isCommandAvailable(MainCommand::ToIPod));
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Options));
     EXPECT_TRUE(menuItem(w, QStringLiteral("mnuOptions"))->isEnabled());
+    EXPECT_EQ(toolbarButton(w, QStringLiteral("ToIPod"))->toolTip(), QStringLiteral("Copy music onto your iPod"));
     w.setCommandAvailable(MainCommand::Transfer, false);
     w.setCommandAvailable(MainCommand::M3UExport, false);
+    w.setCommandAvailable(MainCommand::ToIPod, false);
     w.displayPlaylistSongs(0);
     EXPECT_TRUE(toolbarButton(w, QStringLiteral("delete"))->isEnabled());
     EXPECT_EQ(toolbarButton(w, QStringLiteral("delete"))->toolTip(), QStringLiteral("Delete selected music from your iPod"));
