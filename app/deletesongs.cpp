@@ -2,29 +2,13 @@
 
 #include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
-#include "platform/drives.h"
 #include "platform/messagebox.h"
-#include "platform/mounts.h"
 #include "platform/runtimefailure.h"
-#include "shell/startup.h"
 #include "topc/frmProgress.h"
 
 #include <QScopeGuard>
 
 using platform::MessageIcon;
-
-namespace {
-
-// The database could not be read again: told as a failed start-up read.
-void reportFailedReread(const platform::RuntimeFailure &failure)
-{
-    QList<platform::DriveInfo> drives;
-    if (failure.number() == platform::ErrorNumber::PathNotFound)
-        drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives, presentMessage);
-}
-
-}  // namespace
 
 bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
 {
@@ -50,7 +34,7 @@ bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
         result = db.removeSongsFromIPod(songs);
     } catch (const platform::RuntimeFailure &failure) {
         frmProgress::instance()->close();
-        reportFailedReread(failure);
+        presentFailedReread(failure);
         return false;
     }
     if (result.succeeded)

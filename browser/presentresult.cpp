@@ -1,6 +1,10 @@
 #include "browser/presentresult.h"
 
+#include "platform/drives.h"
 #include "platform/messagebox.h"
+#include "platform/mounts.h"
+#include "platform/runtimefailure.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -24,3 +28,11 @@ void presentMessage(const UserMessage &message)
 }
 
 void presentUpdateResult(const UpdateResult &result) { presentMessage(result.message); }
+
+void presentFailedReread(const platform::RuntimeFailure &failure)
+{
+    QList<platform::DriveInfo> drives;
+    if (failure.number() == platform::ErrorNumber::PathNotFound)
+        drives = platform::listDrives(platform::readMountTable());
+    handleStartupFailure(failure, drives, presentMessage);
+}

@@ -8,11 +8,8 @@
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "platform/qt/twips.h"
-#include "platform/drives.h"
-#include "platform/mounts.h"
 #include "platform/runtimefailure.h"
 #include "shell/modOpenDir.h"
-#include "shell/startup.h"
 #include "toipod/frmGetInfo.h"
 #include "topc/frmProgress.h"
 #include "topc/songfilecopy.h"
@@ -53,15 +50,6 @@ constexpr ToolbarButton kButtons[] = {
 const char *const kDataNames[] = {"Title", "Artist", "Album", "Genre", "Track Number"};
 
 const QString kTrackRefusal = QStringLiteral("The track number must be a whole number from 0 to 65535.");
-
-// The database could not be read again after the write: told as a failed start-up read.
-void reportFailedReread(const platform::RuntimeFailure &failure)
-{
-    QList<platform::DriveInfo> drives;
-    if (failure.number() == platform::ErrorNumber::PathNotFound)
-        drives = platform::listDrives(platform::readMountTable());
-    handleStartupFailure(failure, drives, presentMessage);
-}
 
 }  // namespace
 
@@ -413,7 +401,7 @@ void frmCopyToIPod::copyToIPod()
         // The new database is in place but could not be read again: the program cannot go on.
         m_running = false;
         frmProgress::instance()->close();
-        reportFailedReread(failure);
+        presentFailedReread(failure);
         emit programMustEnd(1);
         close();
         return;

@@ -5,12 +5,12 @@
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "tests/support/fat32volume.h"
+#include "tests/support/recordingprogress.h"
 #include "tests/support/testutil.h"
 #include "tests/topc/topcipod.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/importlist.h"
 #include "toipod/mp3tagreader.h"
-#include "topc/progress.h"
 #include "tools/gpodpeer/gpodpeer.h"
 #include "tools/mp3maker/mp3maker.h"
 
@@ -29,19 +29,6 @@ const QString kToneDir = QStringLiteral(TARVEX_TONE_DIR);
 const QString kTooMany = QStringLiteral("Sorry, in this version of Tarvex you may only copy up to 5000 files at once!");
 const QString kNoSpace = QStringLiteral("You would have less than 10MB free space after copying the files to your "
                                         "iPod.  Please select fewer songs or make some more free space first.");
-
-class RecordingProgress : public IProgress {
-public:
-    void BeginTransaction() override { calls << QStringLiteral("begin"); }
-    void SetupVars(qint32 max, const QString &title) override { calls << QStringLiteral("setup %1 %2").arg(max).arg(title); }
-    void AddNewSection(const QString &section) override { calls << QStringLiteral("section ") + section; }
-    void Increment(const QString &message) override { calls << QStringLiteral("line ") + message; }
-    void EndTransaction(int totalFiles, qint32 totalData, bool showReport) override
-    {
-        calls << QStringLiteral("end %1 %2 %3").arg(totalFiles).arg(totalData).arg(showReport);
-    }
-    QStringList calls;
-};
 
 // A reader that calls every file a song of 1 s; the files only have to exist.
 class AnyFileReader : public IMP3TagReader {

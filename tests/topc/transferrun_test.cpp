@@ -1,11 +1,11 @@
 // The transfer run on a small iPod: copies named and placed by the template, whole playlists into
 // folders of their own, the progress lines and the report, the iTunes import file and the M3U file.
 #include "platform/testing/scriptedmessagebox.h"
+#include "tests/support/recordingprogress.h"
 #include "tests/topc/scriptedfileexists.h"
 #include "tests/topc/topcipod.h"
 #include "topc/clsITunesExporter.h"
 #include "topc/m3uexport.h"
-#include "topc/progress.h"
 #include "topc/transferrun.h"
 
 #include <QDir>
@@ -19,20 +19,6 @@ using topctest::ScriptedFileExists;
 using topctest::TopcIPod;
 
 namespace {
-
-// Keeps what a progress window would show.
-class RecordingProgress : public IProgress {
-public:
-    void BeginTransaction() override { calls << QStringLiteral("begin"); }
-    void SetupVars(qint32 max, const QString &title) override { calls << QStringLiteral("setup %1 %2").arg(max).arg(title); }
-    void AddNewSection(const QString &section) override { calls << QStringLiteral("section ") + section; }
-    void Increment(const QString &message) override { calls << QStringLiteral("line ") + message; }
-    void EndTransaction(int totalFiles, qint32 totalData, bool showReport) override
-    {
-        calls << QStringLiteral("end %1 %2 %3").arg(totalFiles).arg(totalData).arg(showReport);
-    }
-    QStringList calls;
-};
 
 class TransferRunTest : public ::testing::Test {
 protected:
