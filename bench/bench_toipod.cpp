@@ -20,6 +20,7 @@
 // first (on a virtual disk the second side of a round is often the slower): give an even number of
 // rounds, so that each side goes first as often as the other.
 
+#include "bench/ipodcopies.h"
 #include "bench/median.h"
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
@@ -49,16 +50,6 @@ namespace {
 constexpr double kReadGoal = 1.3;
 constexpr double kCopyGoal = 1.15;
 constexpr int kTinyFileBytes = 4000;
-const QString kDatabase = QStringLiteral("/iPod_Control/iTunes/iTunesDB");
-
-double ms(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_toipod: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
 QString sortedListing(const QString &folder, QStringList *files)
 {
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
@@ -158,17 +149,6 @@ public:
     void Increment(const QString &) override { QCoreApplication::processEvents(); }
     void EndTransaction(int, qint32, bool) override {}
 };
-
-void copyDatabaseFolder(const QString &from, const QString &root)
-{
-    const QString itunes = QStringLiteral("/iPod_Control/iTunes");
-    QDir().mkpath(root + itunes);
-    QDir().mkpath(root + QStringLiteral("/iPod_Control/Music"));
-    for (const QString &name : QDir(from + itunes).entryList(QDir::Files)) {
-        if (!QFile::copy(from + itunes + QLatin1Char('/') + name, root + itunes + QLatin1Char('/') + name))
-            fail(QStringLiteral("cannot copy %1 to %2").arg(name, root));
-    }
-}
 
 struct CopyRound {
     double run = 0;      // the whole Copy to iPod run

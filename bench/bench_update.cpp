@@ -17,6 +17,7 @@
 // every file operation with its path and fails none here; --trace prints each call's operations with
 // the time up to the next one, which shows where an update's time goes.
 
+#include "bench/ipodcopies.h"
 #include "bench/median.h"
 #include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
@@ -45,28 +46,6 @@ namespace {
 constexpr int kSongsPerUpdate = 100;
 constexpr int kSmallFileBytes = 4000;
 constexpr double kGoal = 0.05;
-
-const QString kDatabase = QStringLiteral("/iPod_Control/iTunes/iTunesDB");
-
-double ms(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_update: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// A fresh copy of the database folder (database and On-The-Go list) under `root`.
-void copyDatabaseFolder(const QString &from, const QString &root)
-{
-    const QString itunes = QStringLiteral("/iPod_Control/iTunes");
-    QDir().mkpath(root + itunes);
-    QDir().mkpath(root + QStringLiteral("/iPod_Control/Music"));
-    for (const QString &name : QDir(from + itunes).entryList(QDir::Files)) {
-        if (!QFile::copy(from + itunes + QLatin1Char('/') + name, root + itunes + QLatin1Char('/') + name))
-            fail(QStringLiteral("cannot copy %1 to %2").arg(name, root));
-    }
-}
 
 // Remembers when file operations happen, failing none.
 class OperationClock {
