@@ -19,6 +19,14 @@ printf '[General]\ndefaultExtractFolder=/home/demo/Music/\nplayListsView=columns
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR" "$HOME"
 export XDG_CURRENT_DESKTOP=GNOME
+# A desktop has a sound server: without one the program would first say it cannot open the mixer.
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+  -L "module-null-sink sink_name=nullsink" -L module-native-protocol-unix -L module-always-sink \
+  2>"$work/pulse.log" &
+pulse_pid=$!
+trap 'kill "$pulse_pid" 2>/dev/null; wait "$pulse_pid" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || { echo "the sound server did not start: $(tail -3 "$work/pulse.log")" >&2; exit 1; }
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1/ipod/Tarvex/tarvex" & pid=$!
   sleep 4
