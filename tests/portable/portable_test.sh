@@ -187,11 +187,17 @@ window=$(xdotool search --all --onlyvisible --name "Tarvex $version - Playlists"
 # There is no window manager to give the window the keyboard.
 xdotool windowfocus --sync "$window"
 xdotool key Return  # opens <All Songs>, the playlist at hand
-sleep 1
+# A busy machine may take a while to show the songs: wait for the caption that names the playlist.
+for _ in $(seq 300); do
+  xwininfo -display "$display" -name "Tarvex $version - <All Songs>" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xwininfo -display "$display" -name "Tarvex $version - <All Songs>" >/dev/null 2>&1 \
+  || fail "Enter on the playlists did not open <All Songs> (log: $(tail -5 "$run/program.log"))"
 xdotool key Home  # selects the first song
 sleep 0.3
 xdotool key Return  # and plays it
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   xwininfo -display "$display" -name "System file missing" >/dev/null 2>&1 && break
   sleep 0.1
 done
