@@ -22,25 +22,6 @@ using platform::MessageIcon;
 
 namespace {
 
-const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
-                                        "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
-                                        "defaultPlaylistAction=view\ndefaultSongAction=play\n");
-
-void selectRows(frmMain &w, const QList<int> &rows)
-{
-    selectionModel(w)->clearSelection();
-    for (int row : rows)
-        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-int rowOf(frmMain &w, const QString &title)
-{
-    for (int row = 0; row < model(w)->rowCount(); ++row)
-        if (model(w)->cellText(row, 0) == title)
-            return row;
-    return -1;
-}
-
 QStringList progressLines()
 {
     QStringList lines;
@@ -48,6 +29,18 @@ QStringList progressLines()
     for (int i = 0; list && i < list->count(); ++i)
         lines << list->item(i)->text();
     return lines;
+}
+
+}  // namespace
+
+namespace {
+
+int rowOf(frmMain &w, const QString &title)
+{
+    for (int row = 0; row < model(w)->rowCount(); ++row)
+        if (model(w)->cellText(row, 0) == title)
+            return row;
+    return -1;
 }
 
 }  // namespace
