@@ -2,11 +2,11 @@
 #include "platform/fileops.h"
 #include "shell/modMain.h"
 #include "tests/browser/browserfixture.h"
+#include "tests/support/progresswindow.h"
 #include "topc/frmProgress.h"
 
 #include <QAction>
 #include <QFile>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -19,19 +19,6 @@ using namespace browsertest;
 using browsertest::StartedWindow;
 using platform::MessageAnswer;
 using platform::MessageIcon;
-
-namespace {
-
-QStringList progressLines()
-{
-    QStringList lines;
-    auto *list = frmProgress::instance()->findChild<QListWidget *>();
-    for (int i = 0; list && i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
-}
-
-}  // namespace
 
 namespace {
 
@@ -83,7 +70,7 @@ TEST(DeleteCommand, RemovesTheSongsEndToEnd)
     frmProgress *progress = frmProgress::instance();
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Transfer complete!"));
-    EXPECT_EQ(progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
+    EXPECT_EQ(testutil::progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
                                             QStringLiteral("Beat Happening - Hello    "),
                                             QStringLiteral("abba - Sizes    "), QStringLiteral("    "),
                                             QStringLiteral("Writing changes to iPod database...    "),

@@ -14,6 +14,7 @@
 #include "tests/browser/browserfixture.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/fat32volume.h"
+#include "tests/support/progresswindow.h"
 #include "tests/support/testutil.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/frmCopyToIPod.h"
@@ -154,16 +155,6 @@ void drop(frmCopyToIPod &w, const QStringList &paths, bool *accepted = nullptr)
         return;
     QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &dropped);
-}
-
-// The progress window's lines.
-QStringList progressLines()
-{
-    QStringList lines;
-    auto *list = frmProgress::instance()->findChild<QListWidget *>(QStringLiteral("lstProgress"));
-    for (int row = 0; row < list->count(); ++row)
-        lines << list->item(row)->text();
-    return lines;
 }
 
 void closeProgressWindow()
@@ -794,7 +785,7 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
     EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
     // The progress window's list begins with the transfer and a line per file, then the report.
-    QStringList lines = progressLines();
+    QStringList lines = testutil::progressLines();
     for (QString &line : lines)
         line = line.trimmed();
     EXPECT_TRUE(frmProgress::instance()->isVisible());

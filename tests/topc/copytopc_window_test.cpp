@@ -5,6 +5,7 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
+#include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
 #include "tests/topc/topcipod.h"
 #include "topc/frmCopyToPC.h"
@@ -66,14 +67,6 @@ protected:
     }
     QString pc() const { return m_pc.path() + QLatin1Char('/'); }
     QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
-    static QStringList progressLines()
-    {
-        QStringList lines;
-        auto *list = frmProgress::instance()->findChild<QListWidget *>(QStringLiteral("lstProgress"));
-        for (int row = 0; row < list->count(); ++row)
-            lines << list->item(row)->text();
-        return lines;
-    }
 
     TopcIPod ipod;
     QTemporaryDir m_pc;
@@ -148,7 +141,7 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_EQ(appSettings().defaultExtractFormat, QStringLiteral("%a - %t"));
     EXPECT_TRUE(messages.shown().isEmpty());
 
-    const QStringList lines = progressLines();
+    const QStringList lines = testutil::progressLines();
     EXPECT_EQ(lines.first(), QStringLiteral("Transferring playlist [Road Trip]"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Transferring playlist [Rock/Pop]")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Beat - Hello.mp3    ")));
