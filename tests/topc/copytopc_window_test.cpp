@@ -5,6 +5,7 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
+#include "tests/support/cliptexts.h"
 #include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
 #include "tests/topc/topcipod.h"
@@ -30,14 +31,6 @@ using topctest::ScriptedFileExists;
 using topctest::TopcIPod;
 
 namespace {
-
-// Pictures of the windows, to look at them, when TARVEX_SHOT_DIR names a folder.
-void saveShot(QWidget *widget, const char *name)
-{
-    if (!qEnvironmentVariableIsSet("TARVEX_SHOT_DIR"))
-        return;
-    EXPECT_TRUE(widget->grab().save(qEnvironmentVariable("TARVEX_SHOT_DIR") + QLatin1Char('/') + QLatin1String(name)));
-}
 
 class CopyToPCWindowTest : public ::testing::Test {
 protected:
@@ -84,7 +77,7 @@ TEST_F(CopyToPCWindowTest, OnePlaylistFillsTheFolderAndTheExampleFollowsTheTempl
     EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("Road Trip/"));
     EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/Artist - Title.mp3"));
 
-    saveShot(window, "copytopc.png");
+    testutil::saveShot(window, QStringLiteral("copytopc.png"));
     window->txtFormat()->clear();
     QTest::keyClicks(window->txtFormat(), QStringLiteral("%n %g"));
     EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/TrackNbr Genre.mp3"));
@@ -108,7 +101,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
         EXPECT_EQ(chooser->lstTemplates()->item(0)->text(), QStringLiteral("TrackNbr - Title.mp3"));
         EXPECT_EQ(chooser->lstTemplates()->item(5)->text(), QStringLiteral("Genre\\Artist\\Album\\TrackNbr - Title.mp3"));
         EXPECT_FALSE(chooser->cmdOk()->isEnabled());
-        saveShot(chooser, "templates.png");
+        testutil::saveShot(chooser, QStringLiteral("templates.png"));
         QListWidget *list = chooser->lstTemplates();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(4)).center());
         EXPECT_TRUE(chooser->cmdOk()->isEnabled());
@@ -230,7 +223,7 @@ TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Tarvex - Error copying file"));
     QTimer::singleShot(0, &dialog, [&dialog] {
         EXPECT_EQ(dialog.txtRename()->text(), QStringLiteral("Beat - Hello.mp3"));
-        saveShot(&dialog, "smartcopy.png");
+        testutil::saveShot(&dialog, QStringLiteral("smartcopy.png"));
         dialog.txtRename()->setText(QStringLiteral("../outside.mp3"));
         dialog.button(QStringLiteral("cmdRename"))->click();
         EXPECT_TRUE(dialog.isVisible());  // refused: still open
