@@ -2,6 +2,8 @@
 
 #include "topc/frmProgress.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QListWidget>
 #include <QStringList>
 
@@ -15,6 +17,13 @@ inline QStringList progressLines()
     for (int row = 0; list && row < list->count(); ++row)
         lines << list->item(row)->text();
     return lines;
+}
+
+// Closes the progress window and lets it go, so that the next operation starts a fresh one.
+inline void closeProgressWindow()
+{
+    frmProgress::instance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace testutil

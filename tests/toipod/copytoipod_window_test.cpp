@@ -157,14 +157,6 @@ void drop(frmCopyToIPod &w, const QStringList &paths, bool *accepted = nullptr)
     QCoreApplication::sendEvent(viewport, &dropped);
 }
 
-void closeProgressWindow()
-{
-    if (QPointer<frmProgress> progress = frmProgress::instance()) {
-        progress->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // Lets the windows closed meanwhile go.
 void settle()
 {
@@ -185,7 +177,7 @@ protected:
     void TearDown() override
     {
         platform::setFaultHook({});
-        closeProgressWindow();
+        testutil::closeProgressWindow();
     }
 
     PCFiles pc;
@@ -825,7 +817,7 @@ TEST_F(CopyToIPodWindowTest, RunOnAFat32IPod)
         EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
         EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
         expectCopied(m, sources, songsBefore);
-        closeProgressWindow();
+        testutil::closeProgressWindow();
     }
     EXPECT_EQ(volume.check(), QString());
 }
@@ -891,5 +883,5 @@ TEST_F(CopyToIPodWindowTest, ARunWaitsForADeletionInProgress)
     }));
     EXPECT_EQ(toipod::openCopyToIPodWindow(), w);
     EXPECT_EQ(w->model()->rowCount(), 1);
-    closeProgressWindow();
+    testutil::closeProgressWindow();
 }

@@ -47,10 +47,7 @@ protected:
     {
         if (QWidget *window = topc::openCopyToPCWindow())
             delete window;
-        if (QPointer<frmProgress> progress = frmProgress::instance()) {
-            progress->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        testutil::closeProgressWindow();
     }
 
     frmCopyToPC *open()
