@@ -13,6 +13,7 @@
 #include "shell/modOpenDir.h"
 #include "tests/browser/browserfixture.h"
 #include "tests/support/cliptexts.h"
+#include "tests/support/clirun.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/progresswindow.h"
 #include "tests/support/testutil.h"
@@ -38,7 +39,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -632,11 +632,9 @@ struct MainOn {
 
 bool makeDemoIPod(const QString &folder)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
-        ADD_FAILURE() << tool.readAll().toStdString();
+    const testutil::CliRun made = testutil::runProgram(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder}, 60000);
+    if (made.exitCode != 0) {
+        ADD_FAILURE() << made.outText().toStdString() << made.errText().toStdString();
         return false;
     }
     return true;
