@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/cliitems.h"
 #include "cli/cliplay.h"
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
@@ -135,14 +136,11 @@ int usageError(QTextStream &err, const QString &what)
 
 int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QList<qint32> indices;
-    for (const QString &arg : args) {
-        bool ok = false;
-        const qint32 index = arg.toInt(&ok);
-        if (!ok || index < 0 || index >= db.nbrIPodSongs)
-            return usageError(err, QStringLiteral("No song has the index %1.").arg(arg));
-        indices.append(index);
-    }
+    QString error;
+    const std::optional<QList<qint32>> parsed = parseItems(db, args, false, &error);
+    if (!parsed)
+        return usageError(err, error);
+    QList<qint32> indices = *parsed;
     if (indices.isEmpty())
         return usageError(err, QStringLiteral("Name the songs to remove by their indices."));
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::Delete);
