@@ -112,8 +112,6 @@ struct NumberOption {
     void (*set)(clsSong &song, qlonglong value);
 };
 
-constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;
-
 const NumberOption *numberOption(const QString &name)
 {
     static const NumberOption options[] = {
@@ -210,10 +208,10 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         }
         if (!info.isFile())
             return usageError(err, QStringLiteral("No such file: %1").arg(path));
-        if (info.size() > kLargestSongFile)
+        if (info.size() > clsITunesDB::kLargestSongFile)
             return usageError(err, QStringLiteral("%1 is too large for the iPod's database (at most %2 bytes).")
                                        .arg(path)
-                                       .arg(kLargestSongFile));
+                                       .arg(clsITunesDB::kLargestSongFile));
         files.append(path);
     }
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);

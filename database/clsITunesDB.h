@@ -84,6 +84,9 @@ public:
     // The writers below show nothing themselves: their result says what happened and what the user
     // is to be told; the front end presents it.
 
+    // The largest song file the database can record: the song record's size field is 32-bit.
+    static constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;
+
     // Queues a song to be added: Title, Artist, Album, Genre, filename (the source file), filesize
     // (bytes), length (seconds), trackNbr and bitrate are used. A song without a title is not
     // queued; the result then carries the warning for it.

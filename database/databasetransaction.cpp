@@ -54,7 +54,7 @@ DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QStr
     : m_databasePath(databasePath),
       m_backupPath(backupPath),
       m_stagedPath(databasePath + kStagedSuffix),
-      m_asidePath(backupPath + QStringLiteral(".tarvex-old")),
+      m_asidePath(backupPath + kAsideSuffix),
       m_temporary(QDir::tempPath() + QLatin1Char('/') + kTemporaryPrefix + QStringLiteral("XXXXXX"))
 {
     platform::checkFault(platform::FileOp::Open, m_temporary.fileTemplate());

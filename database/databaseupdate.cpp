@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
+#include "database/leftovers.h"
 #include "database/onthego.h"
 #include "database/playcounts.h"
 #include "database/playlistsection.h"
@@ -26,8 +27,6 @@ using platform::BinaryFile;
 
 namespace {
 
-constexpr int kMusicFolders = 19;  // F00 to F18
-constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;  // the song record's size field is 32-bit
 
 // The path of a real path below the iPod's root, as a location relative to it.
 QString relativeToRoot(const QString &root, const QString &path)
@@ -116,7 +115,7 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
         }
     }
     const double r = QRandomGenerator::global()->generateDouble();
-    const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kMusicFolders;
+    const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kSongFolderCount;
     const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
     const quint32 songID = takeNextSongID();
     QString iPodFile;

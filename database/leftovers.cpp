@@ -16,10 +16,7 @@
 
 namespace {
 
-const QString kCopyPrefix = QStringLiteral(".tarvex-copy-");
 const QByteArray kJournalMark = "tarvex update journal";
-const QString kStagedSuffix = QStringLiteral(".tarvex-new");
-const QString kAsideSuffix = QStringLiteral(".tarvex-old");
 
 void removeQuietly(const QString &path)
 {
@@ -59,12 +56,12 @@ void cleanITunesFolder(const QString &folder, const QString &backupPath)
         const QString path = folder + QLatin1Char('/') + name;
         if (!isRegularFile(path))
             continue;
-        if (name.startsWith(kCopyPrefix) || name.endsWith(kStagedSuffix)) {
+        if (name.startsWith(platform::kPartialCopyPrefix) || name.endsWith(DatabaseTransaction::kStagedSuffix)) {
             removeQuietly(path);
-        } else if (name.endsWith(kAsideSuffix)) {
+        } else if (name.endsWith(DatabaseTransaction::kAsideSuffix)) {
             // The previous backup set aside during a swap: it is the backup again when the swap
             // never made a new one.
-            const QString original = path.chopped(kAsideSuffix.size());
+            const QString original = path.chopped(DatabaseTransaction::kAsideSuffix.size());
             if (original.compare(backupPath, Qt::CaseInsensitive) == 0 && !QFileInfo::exists(backupPath)) {
                 try {
                     platform::renameFile(path, backupPath);
@@ -85,7 +82,7 @@ void cleanSongFolders(const QString &music)
             continue;
         for (const QString &name : entriesOf(*folder)) {
             const QString path = *folder + QLatin1Char('/') + name;
-            if (name.startsWith(kCopyPrefix) && isRegularFile(path))
+            if (name.startsWith(platform::kPartialCopyPrefix) && isRegularFile(path))
                 removeQuietly(path);
         }
     }

@@ -98,7 +98,7 @@ void copyFileTo(const QString &source, const QString &destination, bool replace)
     const QString folder = QFileInfo(destination).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw makeFailure(ErrorNumber::PathNotFound, QStringLiteral("cannot copy to"), destination);
-    QTemporaryFile out(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
+    QTemporaryFile out(folder + QLatin1Char('/') + kPartialCopyPrefix + QStringLiteral("XXXXXX"));
     if (!out.open())
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination, out.errorString());
 

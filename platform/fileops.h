@@ -22,10 +22,13 @@ void setFaultHook(FaultHook hook);
 // Throws when the installed hook asks for a failure of `op` on `path`.
 void checkFault(FileOp op, const QString &path);
 
+inline const QString kPartialCopyPrefix = QStringLiteral(".tarvex-copy-");
+
 bool fileExists(const QString &path);
 bool folderExists(const QString &path);
 
-// Copies `source` to `destination`, replacing it, and flushes it to the disk.
+// Copies `source` to `destination`, replacing it, and flushes it to the disk. The copy is written
+// beside the destination under a name that starts with kPartialCopyPrefix and renamed when complete.
 void copyFile(const QString &source, const QString &destination);
 // The same for a destination that must not exist: when a file of that name exists (or appears
 // while the copy is written) nothing is replaced and RuntimeFailure(PathFileAccess) is thrown.
