@@ -18,14 +18,6 @@ namespace {
 
 const QByteArray kJournalMark = "tarvex update journal";
 
-void removeQuietly(const QString &path)
-{
-    try {
-        platform::removeFile(path);
-    } catch (const platform::RuntimeFailure &) {
-    }
-}
-
 // The names in `folder` (not followed when it is a link), read straight from the directory: song
 // folders hold thousands of files, and only a few names are looked for.
 QStringList entriesOf(const QString &folder)
@@ -57,18 +49,15 @@ void cleanITunesFolder(const QString &folder, const QString &backupPath)
         if (!isRegularFile(path))
             continue;
         if (name.startsWith(platform::kPartialCopyPrefix) || name.endsWith(DatabaseTransaction::kStagedSuffix)) {
-            removeQuietly(path);
+            platform::removeFileQuietly(path);
         } else if (name.endsWith(DatabaseTransaction::kAsideSuffix)) {
             // The previous backup set aside during a swap: it is the backup again when the swap
             // never made a new one.
             const QString original = path.chopped(DatabaseTransaction::kAsideSuffix.size());
             if (original.compare(backupPath, Qt::CaseInsensitive) == 0 && !QFileInfo::exists(backupPath)) {
-                try {
-                    platform::renameFile(path, backupPath);
-                } catch (const platform::RuntimeFailure &) {
-                }
+                platform::renameFileQuietly(path, backupPath);
             } else {
-                removeQuietly(path);
+                platform::removeFileQuietly(path);
             }
         }
     }
@@ -83,7 +72,7 @@ void cleanSongFolders(const QString &music)
         for (const QString &name : entriesOf(*folder)) {
             const QString path = *folder + QLatin1Char('/') + name;
             if (name.startsWith(platform::kPartialCopyPrefix) && isRegularFile(path))
-                removeQuietly(path);
+                platform::removeFileQuietly(path);
         }
     }
 }
@@ -102,7 +91,7 @@ void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
     for (const QString &ipodPath : std::as_const(paths)) {
         const SongFileGuard::Verdict verdict = guard.forLocation(ipodPath);
         if (!verdict.path.isEmpty())
-            removeQuietly(verdict.path);
+            platform::removeFileQuietly(verdict.path);
     }
 }
 

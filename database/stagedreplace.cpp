@@ -18,10 +18,7 @@ void replaceByStagedCopy(const QString &path, const QByteArray &bytes)
         platform::renameFile(staged, path);
     } catch (const platform::RuntimeFailure &) {
         // A half-written copy does not stay beside the file.
-        try {
-            platform::removeFile(staged);
-        } catch (const platform::RuntimeFailure &) {
-        }
+        platform::removeFileQuietly(staged);
         throw;
     }
 }

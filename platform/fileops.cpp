@@ -216,6 +216,22 @@ void removeFile(const QString &path)
         throw failureFromErrno(errno, QStringLiteral("cannot delete"), path);
 }
 
+void removeFileQuietly(const QString &path)
+{
+    try {
+        removeFile(path);
+    } catch (const RuntimeFailure &) {
+    }
+}
+
+void renameFileQuietly(const QString &from, const QString &to)
+{
+    try {
+        renameFile(from, to);
+    } catch (const RuntimeFailure &) {
+    }
+}
+
 void makeFolder(const QString &path)
 {
     checkFault(FileOp::MakeDir, path);

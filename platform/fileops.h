@@ -37,6 +37,10 @@ void copyFileNew(const QString &source, const QString &destination);
 void renameFile(const QString &from, const QString &to);
 // Deletes a file, also when it is read-only. A missing file is not an error.
 void removeFile(const QString &path);
+// The same, and renameFile, where a failure does not matter: a clean-up that runs while another
+// failure is being reported, or that the next update simply tries again. They never throw.
+void removeFileQuietly(const QString &path);
+void renameFileQuietly(const QString &from, const QString &to);
 // Creates one folder; an existing folder is not an error.
 void makeFolder(const QString &path);
 
