@@ -332,37 +332,36 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
     // and the update still stands.
     QStringList notDeleted;
     QString firstUntidied;
+    // One line per step that did not work out; the notice names the first file concerned.
+    const auto untidied = [&](const QString &line, const QString &file) {
+        notDeleted.append(line);
+        if (firstUntidied.isEmpty())
+            firstUntidied = file;
+    };
     for (const QString &file : std::as_const(files)) {
         if (file.isEmpty() || !platform::fileExists(file))
             continue;
         try {
             platform::removeFile(file);
         } catch (const platform::RuntimeFailure &failure) {
-            notDeleted.append(failure.description());
+            untidied(failure.description(), failure.path());
             m_filesNotDeleted.append(failure.description());
-            if (firstUntidied.isEmpty())
-                firstUntidied = failure.path();
         }
     }
     try {
         rewriteOnTheGo(onTheGoPath(), songList);
     } catch (const platform::RuntimeFailure &failure) {
-        notDeleted.append(failure.description());
-        if (firstUntidied.isEmpty())
-            firstUntidied = failure.path();
+        untidied(failure.description(), failure.path());
     }
     try {
         if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected) {
-            notDeleted.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it "
-                                             "was: its counts and ratings may now stand beside the wrong songs.")
-                                  .arg(playCountsPath()));
-            if (firstUntidied.isEmpty())
-                firstUntidied = playCountsPath();
+            untidied(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it was: its "
+                                    "counts and ratings may now stand beside the wrong songs.")
+                         .arg(playCountsPath()),
+                     playCountsPath());
         }
     } catch (const platform::RuntimeFailure &failure) {
-        notDeleted.append(failure.description());
-        if (firstUntidied.isEmpty())
-            firstUntidied = failure.path();
+        untidied(failure.description(), failure.path());
     }
     session.end();
     UpdateResult result = UpdateResult::success();
