@@ -158,7 +158,6 @@ private:
     QHash<quint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;
 
-    quint32 m_highestSongID = 0;
     quint32 m_nextSongID = 0;
     quint64 m_dbDigest = 0;           // of the whole file as read
     bool m_updating = false;
