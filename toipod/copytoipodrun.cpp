@@ -92,7 +92,6 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
     m_progress.AddNewSection(QStringLiteral("Adding selected songs to iPod..."));
     m_progress.Increment(QStringLiteral("Writing changes to iPod database..."));
 
-    double totalData = 0;
     for (int r = 0; r < rows; ++r) {
         const ImportRow &row = list.row(r);
         clsSong song;
@@ -106,13 +105,12 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
         song.filename = row.cells[ImportColumn::FileName];
         song.length = row.actualLength;
         song.filesize = static_cast<double>(row.actualSize);
-        totalData = roundHalfEven(totalData + static_cast<double>(row.actualSize) / kBytesPerMB);
         const UpdateResult queued = m_db.addSongToWriteList(song);
         if (!queued.succeeded || !queued.message.isEmpty())
             outcome.refusals.append(queued.message);
     }
     outcome.totalFiles = rows;
-    outcome.totalData = static_cast<qint32>(totalData);
+    outcome.totalData = listMB;  // the whole list, as the space check counted it
 
     m_progress.BeginTransaction();
     m_progress.Increment(QStringLiteral("Transferring files to iPod..."));
