@@ -1,6 +1,7 @@
 #include "toipod/frmCopyToIPod.h"
 
 #include "browser/frmMessage.h"
+#include "browser/maintoolbar.h"
 #include "browser/pictures.h"
 #include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
@@ -122,11 +123,7 @@ frmCopyToIPod::~frmCopyToIPod() = default;
 void frmCopyToIPod::buildToolbar()
 {
     m_Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_Toolbar1->setMovable(false);
-    m_Toolbar1->setFloatable(false);
-    m_Toolbar1->setIconSize(QSize(32, 32));
-    m_Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    styleToolbar(*m_Toolbar1);
     for (const ToolbarButton &button : kButtons) {
         const QString key = QString::fromLatin1(button.key);
         auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
