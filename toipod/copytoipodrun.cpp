@@ -1,6 +1,5 @@
 #include "toipod/copytoipodrun.h"
 
-#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/drives.h"
@@ -10,12 +9,6 @@
 #include "toipod/mp3tagreader.h"
 
 #include <QScopeGuard>
-
-namespace {
-
-constexpr double kBytesPerMB = 1048576.0;
-
-}  // namespace
 
 QString tagReaderMissingMessage()
 {
@@ -38,7 +31,7 @@ qint32 importListSizeMB(const ImportListModel &list)
 {
     double total = 0;
     for (int r = 0; r < list.rowCount(); ++r)
-        total = roundHalfEven(total + static_cast<double>(list.row(r).actualSize) / kBytesPerMB);
+        total = addWholeMegabytes(total, list.row(r).actualSize);
     return static_cast<qint32>(total);
 }
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double kBytesPerMB = 1048576.0;
-
 const char *const kHeaders[ImportColumn::Count] = {
     "Title (F2)", "Artist (F3)", "Album (F4)", "Genre (F5)", "Track Nbr (F6)", "Bitrate",
     "Length",     "File Size",   "FileName",   "ActualLength", "ActualSize",
@@ -176,7 +174,7 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
         if (r < 0 || r >= rowCount())
             continue;
         seconds += row(r).actualLength;
-        megabytes = roundHalfEven(megabytes + static_cast<double>(row(r).actualSize) / kBytesPerMB);
+        megabytes = addWholeMegabytes(megabytes, row(r).actualSize);
     }
     StatusFigures figures;
     figures.songs = QStringLiteral("%1 songs").arg(rowCount());
@@ -184,6 +182,11 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
     figures.playTime = QStringLiteral("Play time: ") + formatHMS(seconds);
     figures.size = QStringLiteral("Size: %1MB").arg(static_cast<qint64>(megabytes));
     return figures;
+}
+
+double addWholeMegabytes(double totalMB, qint64 bytes)
+{
+    return roundHalfEven(totalMB + static_cast<double>(bytes) / kBytesPerMB);
 }
 
 QString importColumnHeader(int column)
