@@ -119,12 +119,12 @@ bool ImportListModel::addImportRow(const QString &path)
     return true;
 }
 
-void ImportListModel::addImportRows(const QStringList &paths, const std::function<void(int i, int n)> &beforeEach)
+void ImportListModel::addImportRows(const QStringList &paths, const std::function<bool(int i, int n)> &beforeEach)
 {
     const int n = static_cast<int>(paths.size());
     for (int i = 0; i < n; ++i) {
-        if (beforeEach)
-            beforeEach(i + 1, n);
+        if (beforeEach && !beforeEach(i + 1, n))
+            return;
         if (!paths[i].isEmpty())
             addImportRow(paths[i]);
     }

@@ -72,8 +72,9 @@ public:
     // kept for the unreadable report. True when a row was added.
     bool addImportRow(const QString &path);
     // Adds each non-empty path in order. `beforeEach(i, n)` (i from 1) runs before each file, so
-    // a window can show its progress and keep painting.
-    void addImportRows(const QStringList &paths, const std::function<void(int i, int n)> &beforeEach = {});
+    // a window can show its progress and keep painting; when it answers false, the adding stops
+    // there.
+    void addImportRows(const QStringList &paths, const std::function<bool(int i, int n)> &beforeEach = {});
 
     // "The following files couldn't be read:" CR LF and each path with CR LF, or empty when every
     // file was read; empties the report.
