@@ -31,10 +31,7 @@ void MainController::transferToPC()
     if (!db)
         return;
     frmMain *window = &m_window;
-    topc::runTransferCommand(window, *db, [window] {
-        const ViewSelection selection = window->currentSelection();
-        return MainViewState{selection.playlistView, selection.playlistIndex, selection.playlists, selection.songs};
-    });
+    topc::runTransferCommand(window, *db, [window] { return window->currentSelection(); });
 }
 
 void MainController::copyToIPod()

@@ -30,16 +30,21 @@ constexpr ToolbarButton kToolbarButtons[] = {
 
 }  // namespace
 
+void styleToolbar(QToolBar &bar)
+{
+    bar.setMovable(false);
+    bar.setFloatable(false);
+    bar.setIconSize(QSize(32, 32));
+    bar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar.setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
 MainToolbar buildMainToolbar(QMainWindow &window)
 {
     MainToolbar toolbar;
     toolbar.bar = window.addToolBar(QStringLiteral("Toolbar1"));
     toolbar.bar->setObjectName(QStringLiteral("Toolbar1"));
-    toolbar.bar->setMovable(false);
-    toolbar.bar->setFloatable(false);
-    toolbar.bar->setIconSize(QSize(32, 32));
-    toolbar.bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar.bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    styleToolbar(*toolbar.bar);
 
     for (const ToolbarButton &button : kToolbarButtons) {
         const QString key = QString::fromLatin1(button.key);

@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/cliitems.h"
 #include "cli/cliplay.h"
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
@@ -111,8 +112,6 @@ struct NumberOption {
     void (*set)(clsSong &song, qlonglong value);
 };
 
-constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;
-
 const NumberOption *numberOption(const QString &name)
 {
     static const NumberOption options[] = {
@@ -135,14 +134,11 @@ int usageError(QTextStream &err, const QString &what)
 
 int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QList<qint32> indices;
-    for (const QString &arg : args) {
-        bool ok = false;
-        const qint32 index = arg.toInt(&ok);
-        if (!ok || index < 0 || index >= db.nbrIPodSongs)
-            return usageError(err, QStringLiteral("No song has the index %1.").arg(arg));
-        indices.append(index);
-    }
+    QString error;
+    const std::optional<QList<qint32>> parsed = parseItems(db, args, false, &error);
+    if (!parsed)
+        return usageError(err, error);
+    QList<qint32> indices = *parsed;
     if (indices.isEmpty())
         return usageError(err, QStringLiteral("Name the songs to remove by their indices."));
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::Delete);
@@ -212,10 +208,10 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         }
         if (!info.isFile())
             return usageError(err, QStringLiteral("No such file: %1").arg(path));
-        if (info.size() > kLargestSongFile)
+        if (info.size() > clsITunesDB::kLargestSongFile)
             return usageError(err, QStringLiteral("%1 is too large for the iPod's database (at most %2 bytes).")
                                        .arg(path)
-                                       .arg(kLargestSongFile));
+                                       .arg(clsITunesDB::kLargestSongFile));
         files.append(path);
     }
     const UpdateResult guard = checkUpdateGuard(db, UpdateCommand::ToIPod);

@@ -1,5 +1,6 @@
 #include "cli/cliplay.h"
 
+#include "cli/cliitems.h"
 #include "database/clsITunesDB.h"
 #include "platform/multimedia/playbacksupport.h"
 #include "platform/multimedia/qtaudiobackend.h"
@@ -24,16 +25,13 @@ QString songLine(clsITunesDB &db, qint32 index)
 
 int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QList<qint32> songs;
-    for (const QString &arg : args) {
-        bool ok = false;
-        const qint32 index = arg.toInt(&ok);
-        if (!ok || index < 0 || index >= db.nbrIPodSongs) {
-            err << QStringLiteral("No song has the index %1.").arg(arg) << Qt::endl;
-            return 2;
-        }
-        songs << index;
+    QString error;
+    const std::optional<QList<qint32>> parsed = parseItems(db, args, false, &error);
+    if (!parsed) {
+        err << error << Qt::endl;
+        return 2;
     }
+    const QList<qint32> &songs = *parsed;
     if (songs.isEmpty()) {
         err << "Name the songs to play by their indices." << Qt::endl;
         return 2;

@@ -84,6 +84,9 @@ public:
     // The writers below show nothing themselves: their result says what happened and what the user
     // is to be told; the front end presents it.
 
+    // The largest song file the database can record: the song record's size field is 32-bit.
+    static constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;
+
     // Queues a song to be added: Title, Artist, Album, Genre, filename (the source file), filesize
     // (bytes), length (seconds), trackNbr and bitrate are used. A song without a title is not
     // queued; the result then carries the warning for it.
@@ -155,7 +158,6 @@ private:
     QHash<quint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;
 
-    quint32 m_highestSongID = 0;
     quint32 m_nextSongID = 0;
     quint64 m_dbDigest = 0;           // of the whole file as read
     bool m_updating = false;

@@ -90,7 +90,6 @@ void DatabaseReader::read()
     m_db.m_playlistsComplete = false;
     m_db.nbrIPodSongs = 0;
     m_db.nbrIPodPlaylists = 0;
-    m_db.m_highestSongID = 0;
 
     readHeader();
     readSections();
@@ -157,7 +156,7 @@ void DatabaseReader::readSections()
     }
     // IDs are never given twice in one run, so the next one only grows; past 2^32 - 1 it is 0 and
     // a free one is sought.
-    const quint64 next = quint64(std::max(m_db.m_nextSongID, m_db.m_highestSongID)) + 1;
+    const quint64 next = quint64(std::max(m_db.m_nextSongID, m_highestSongID)) + 1;
     m_db.m_nextSongID = next > std::numeric_limits<quint32>::max() ? 0 : static_cast<quint32>(next);
 
     // Databases of the Classic and later iPods carry a hash of their content; an unsigned
@@ -226,8 +225,8 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     song.index = slot;
     song.iTunesDBOffset = static_cast<qint32>(offset + 1);
     song.entryLength = static_cast<qint32>(chunk.lengthOrCount);
-    if (song.ID > m_db.m_highestSongID)
-        m_db.m_highestSongID = song.ID;
+    if (song.ID > m_highestSongID)
+        m_highestSongID = song.ID;
 
     for (qint64 at = offset + chunk.headerLength; at < end;) {
         if (!m_file.hasTagAt(at, "mhod")) {

@@ -49,6 +49,7 @@ private:
     clsITunesDB &m_db;
     platform::BinaryFile &m_file;
     qint64 m_fileLength = 0;
+    quint32 m_highestSongID = 0;  // of the songs read so far
     // The shared texts met so far, by string record type and encoding, keyed by their bytes.
     std::array<QHash<QByteArray, QString>, 2 * 9> m_sharedTexts;
     // Songs of the same length share its hh:mm:ss text.

@@ -15,16 +15,6 @@
 
 namespace {
 
-// Clean-up and putting things back are best effort: they run while another failure is reported,
-// and a file that cannot be removed now is replaced by the next update.
-void removeQuietly(const QString &path)
-{
-    try {
-        platform::removeFile(path);
-    } catch (const platform::RuntimeFailure &) {
-    }
-}
-
 const QString kTemporaryPrefix = QStringLiteral("tarvex-itunesdb-");
 
 bool readsAsDatabase(const QString &path)
@@ -40,21 +30,13 @@ bool readsAsDatabase(const QString &path)
     }
 }
 
-void renameQuietly(const QString &from, const QString &to)
-{
-    try {
-        platform::renameFile(from, to);
-    } catch (const platform::RuntimeFailure &) {
-    }
-}
-
 }  // namespace
 
 DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QString &backupPath)
     : m_databasePath(databasePath),
       m_backupPath(backupPath),
       m_stagedPath(databasePath + kStagedSuffix),
-      m_asidePath(backupPath + QStringLiteral(".tarvex-old")),
+      m_asidePath(backupPath + kAsideSuffix),
       m_temporary(QDir::tempPath() + QLatin1Char('/') + kTemporaryPrefix + QStringLiteral("XXXXXX"))
 {
     platform::checkFault(platform::FileOp::Open, m_temporary.fileTemplate());
@@ -91,18 +73,18 @@ void DatabaseTransaction::commit()
         try {
             platform::renameFile(m_stagedPath, m_databasePath);
         } catch (const platform::RuntimeFailure &) {
-            renameQuietly(m_backupPath, m_databasePath);
+            platform::renameFileQuietly(m_backupPath, m_databasePath);
             throw;
         }
     } catch (const platform::RuntimeFailure &) {
         if (hadBackup)
-            renameQuietly(m_asidePath, m_backupPath);
+            platform::renameFileQuietly(m_asidePath, m_backupPath);
         throw;
     }
     m_committed = true;
     // A side file that cannot go now is replaced by the next update's.
     if (hadBackup)
-        removeQuietly(m_asidePath);
+        platform::removeFileQuietly(m_asidePath);
 }
 
 void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, const QString &stagedPath,
@@ -116,7 +98,7 @@ void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, con
     if (!platform::fileExists(stagedPath))
         return;
     if (platform::fileExists(databasePath)) {
-        removeQuietly(stagedPath);  // an update cut off before its swap: the database stands
+        platform::removeFileQuietly(stagedPath);  // an update cut off before its swap: the database stands
         return;
     }
     // The staged file only has its name once it is complete and flushed (copyFile renames it into
@@ -125,7 +107,7 @@ void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, con
         platform::renameFile(stagedPath, databasePath);
         return;
     }
-    removeQuietly(stagedPath);
+    platform::removeFileQuietly(stagedPath);
     if (platform::fileExists(backupPath))
         platform::renameFile(backupPath, databasePath);
 }
@@ -152,7 +134,7 @@ void DatabaseTransaction::rollBack()
 {
     if (m_newDatabase)
         m_newDatabase->close();
-    removeQuietly(m_stagedPath);
+    platform::removeFileQuietly(m_stagedPath);
     for (const QString &path : std::as_const(m_copiedFiles))
-        removeQuietly(path);
+        platform::removeFileQuietly(path);
 }

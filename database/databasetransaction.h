@@ -39,6 +39,8 @@ public:
     static void finishInterruptedSwap(const QString &databasePath, const QString &stagedPath, const QString &backupPath,
                                       const QString &lockPath);
     static inline const QString kStagedSuffix = QStringLiteral(".tarvex-new");
+    // The previous backup, set aside while the renames of a commit run: backupPath + kAsideSuffix.
+    static inline const QString kAsideSuffix = QStringLiteral(".tarvex-old");
 
     // The temporary files of updates that were killed: each live update keeps its own locked, so
     // only those nobody holds any more are removed.

@@ -4,6 +4,7 @@
 #include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
+#include "database/leftovers.h"
 #include "database/onthego.h"
 #include "database/playcounts.h"
 #include "database/playlistsection.h"
@@ -26,8 +27,6 @@ using platform::BinaryFile;
 
 namespace {
 
-constexpr int kMusicFolders = 19;  // F00 to F18
-constexpr qint64 kLargestSongFile = 0xFFFFFFFFLL;  // the song record's size field is 32-bit
 
 // The path of a real path below the iPod's root, as a location relative to it.
 QString relativeToRoot(const QString &root, const QString &path)
@@ -116,7 +115,7 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
         }
     }
     const double r = QRandomGenerator::global()->generateDouble();
-    const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kMusicFolders;
+    const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kSongFolderCount;
     const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
     const quint32 songID = takeNextSongID();
     QString iPodFile;
@@ -333,37 +332,36 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
     // and the update still stands.
     QStringList notDeleted;
     QString firstUntidied;
+    // One line per step that did not work out; the notice names the first file concerned.
+    const auto untidied = [&](const QString &line, const QString &file) {
+        notDeleted.append(line);
+        if (firstUntidied.isEmpty())
+            firstUntidied = file;
+    };
     for (const QString &file : std::as_const(files)) {
         if (file.isEmpty() || !platform::fileExists(file))
             continue;
         try {
             platform::removeFile(file);
         } catch (const platform::RuntimeFailure &failure) {
-            notDeleted.append(failure.description());
+            untidied(failure.description(), failure.path());
             m_filesNotDeleted.append(failure.description());
-            if (firstUntidied.isEmpty())
-                firstUntidied = failure.path();
         }
     }
     try {
         rewriteOnTheGo(onTheGoPath(), songList);
     } catch (const platform::RuntimeFailure &failure) {
-        notDeleted.append(failure.description());
-        if (firstUntidied.isEmpty())
-            firstUntidied = failure.path();
+        untidied(failure.description(), failure.path());
     }
     try {
         if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected) {
-            notDeleted.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it "
-                                             "was: its counts and ratings may now stand beside the wrong songs.")
-                                  .arg(playCountsPath()));
-            if (firstUntidied.isEmpty())
-                firstUntidied = playCountsPath();
+            untidied(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it was: its "
+                                    "counts and ratings may now stand beside the wrong songs.")
+                         .arg(playCountsPath()),
+                     playCountsPath());
         }
     } catch (const platform::RuntimeFailure &failure) {
-        notDeleted.append(failure.description());
-        if (firstUntidied.isEmpty())
-            firstUntidied = failure.path();
+        untidied(failure.description(), failure.path());
     }
     session.end();
     UpdateResult result = UpdateResult::success();

@@ -16,18 +16,7 @@
 
 namespace {
 
-const QString kCopyPrefix = QStringLiteral(".tarvex-copy-");
 const QByteArray kJournalMark = "tarvex update journal";
-const QString kStagedSuffix = QStringLiteral(".tarvex-new");
-const QString kAsideSuffix = QStringLiteral(".tarvex-old");
-
-void removeQuietly(const QString &path)
-{
-    try {
-        platform::removeFile(path);
-    } catch (const platform::RuntimeFailure &) {
-    }
-}
 
 // The names in `folder` (not followed when it is a link), read straight from the directory: song
 // folders hold thousands of files, and only a few names are looked for.
@@ -59,19 +48,16 @@ void cleanITunesFolder(const QString &folder, const QString &backupPath)
         const QString path = folder + QLatin1Char('/') + name;
         if (!isRegularFile(path))
             continue;
-        if (name.startsWith(kCopyPrefix) || name.endsWith(kStagedSuffix)) {
-            removeQuietly(path);
-        } else if (name.endsWith(kAsideSuffix)) {
+        if (name.startsWith(platform::kPartialCopyPrefix) || name.endsWith(DatabaseTransaction::kStagedSuffix)) {
+            platform::removeFileQuietly(path);
+        } else if (name.endsWith(DatabaseTransaction::kAsideSuffix)) {
             // The previous backup set aside during a swap: it is the backup again when the swap
             // never made a new one.
-            const QString original = path.chopped(kAsideSuffix.size());
+            const QString original = path.chopped(DatabaseTransaction::kAsideSuffix.size());
             if (original.compare(backupPath, Qt::CaseInsensitive) == 0 && !QFileInfo::exists(backupPath)) {
-                try {
-                    platform::renameFile(path, backupPath);
-                } catch (const platform::RuntimeFailure &) {
-                }
+                platform::renameFileQuietly(path, backupPath);
             } else {
-                removeQuietly(path);
+                platform::removeFileQuietly(path);
             }
         }
     }
@@ -85,8 +71,8 @@ void cleanSongFolders(const QString &music)
             continue;
         for (const QString &name : entriesOf(*folder)) {
             const QString path = *folder + QLatin1Char('/') + name;
-            if (name.startsWith(kCopyPrefix) && isRegularFile(path))
-                removeQuietly(path);
+            if (name.startsWith(platform::kPartialCopyPrefix) && isRegularFile(path))
+                platform::removeFileQuietly(path);
         }
     }
 }
@@ -105,7 +91,7 @@ void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
     for (const QString &ipodPath : std::as_const(paths)) {
         const SongFileGuard::Verdict verdict = guard.forLocation(ipodPath);
         if (!verdict.path.isEmpty())
-            removeQuietly(verdict.path);
+            platform::removeFileQuietly(verdict.path);
     }
 }
 

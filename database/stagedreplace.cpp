@@ -1,12 +1,14 @@
 #include "database/stagedreplace.h"
 
+#include "database/databasetransaction.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 
 void replaceByStagedCopy(const QString &path, const QByteArray &bytes)
 {
-    const QString staged = path + QStringLiteral(".tarvex-new");
+    // The suffix of every staged file, so that the clean-up after a killed update finds this one too.
+    const QString staged = path + DatabaseTransaction::kStagedSuffix;
     try {
         {
             platform::BinaryFile out(staged, platform::BinaryFile::Mode::Create);
@@ -16,10 +18,7 @@ void replaceByStagedCopy(const QString &path, const QByteArray &bytes)
         platform::renameFile(staged, path);
     } catch (const platform::RuntimeFailure &) {
         // A half-written copy does not stay beside the file.
-        try {
-            platform::removeFile(staged);
-        } catch (const platform::RuntimeFailure &) {
-        }
+        platform::removeFileQuietly(staged);
         throw;
     }
 }

@@ -34,27 +34,6 @@ UpdateSession::Outcome UpdateSession::begin()
     return Outcome::Ready;
 }
 
-QString UpdateSession::refusalText(Outcome outcome, const QString &detail)
-{
-    switch (outcome) {
-    case Outcome::Ready: return {};
-    case Outcome::Nested:
-        return QStringLiteral("Tarvex is already updating the iPod's database. Nothing was changed; please try again "
-                              "when the update in progress has finished.");
-    case Outcome::Busy:
-        return QStringLiteral("Another program is updating the iPod's database. Tarvex has changed nothing; please try "
-                              "again when that program has finished.");
-    case Outcome::LockFailed:
-        return QStringLiteral("Tarvex cannot update the iPod's database: its lock file cannot be made%1. Nothing was "
-                              "changed.")
-            .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail));
-    case Outcome::Changed:
-        return QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all "
-                              "iPod programs are closed (especially iTunes) and restart Tarvex.");
-    }
-    return {};
-}
-
 UpdateResult UpdateSession::refusalFor(Outcome outcome) const
 {
     UpdateResult result = refusal(outcome, m_lock.errorString());
@@ -65,13 +44,26 @@ UpdateResult UpdateSession::refusalFor(Outcome outcome) const
 
 UpdateResult UpdateSession::refusal(Outcome outcome, const QString &detail)
 {
-    const QString text = refusalText(outcome, detail);
     switch (outcome) {
     case Outcome::Ready: return UpdateResult::success();
-    case Outcome::Nested: return UpdateResult::failure(UpdateStep::UpdateInProgress, MessageKind::Information, text);
-    case Outcome::Busy: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Information, text);
-    case Outcome::LockFailed: return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Error, text);
-    case Outcome::Changed: return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information, text);
+    case Outcome::Nested:
+        return UpdateResult::failure(UpdateStep::UpdateInProgress, MessageKind::Information,
+                                     QStringLiteral("Tarvex is already updating the iPod's database. Nothing was changed; "
+                                                    "please try again when the update in progress has finished."));
+    case Outcome::Busy:
+        return UpdateResult::failure(UpdateStep::LockedByAnother, MessageKind::Information,
+                                     QStringLiteral("Another program is updating the iPod's database. Tarvex has changed "
+                                                    "nothing; please try again when that program has finished."));
+    case Outcome::LockFailed:
+        return UpdateResult::failure(
+            UpdateStep::LockedByAnother, MessageKind::Error,
+            QStringLiteral("Tarvex cannot update the iPod's database: its lock file cannot be made%1. Nothing was changed.")
+                .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
+    case Outcome::Changed:
+        return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information,
+                                     QStringLiteral("The iPod's database seems to have been modified since Tarvex was "
+                                                    "opened.  Make sure all iPod programs are closed (especially iTunes) "
+                                                    "and restart Tarvex."));
     }
     return UpdateResult::success();
 }

@@ -28,7 +28,6 @@ public:
     // why the lock file could not be made.
     UpdateResult refusalFor(Outcome outcome) const;
     static UpdateResult refusal(Outcome outcome, const QString &detail = {});
-    static QString refusalText(Outcome outcome, const QString &detail = {});
 
     // Records the song files this update is about to create or delete (iPod paths), so that the
     // next update removes those of them no song names if this one is killed. Throws RuntimeFailure.

@@ -98,7 +98,7 @@ void copyFileTo(const QString &source, const QString &destination, bool replace)
     const QString folder = QFileInfo(destination).absolutePath();
     if (!QFileInfo(folder).isDir())
         throw makeFailure(ErrorNumber::PathNotFound, QStringLiteral("cannot copy to"), destination);
-    QTemporaryFile out(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
+    QTemporaryFile out(folder + QLatin1Char('/') + kPartialCopyPrefix + QStringLiteral("XXXXXX"));
     if (!out.open())
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination, out.errorString());
 
@@ -214,6 +214,22 @@ void removeFile(const QString &path)
         ::chmod(name.constData(), info.st_mode | S_IWUSR);
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
         throw failureFromErrno(errno, QStringLiteral("cannot delete"), path);
+}
+
+void removeFileQuietly(const QString &path)
+{
+    try {
+        removeFile(path);
+    } catch (const RuntimeFailure &) {
+    }
+}
+
+void renameFileQuietly(const QString &from, const QString &to)
+{
+    try {
+        renameFile(from, to);
+    } catch (const RuntimeFailure &) {
+    }
 }
 
 void makeFolder(const QString &path)

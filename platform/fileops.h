@@ -22,10 +22,13 @@ void setFaultHook(FaultHook hook);
 // Throws when the installed hook asks for a failure of `op` on `path`.
 void checkFault(FileOp op, const QString &path);
 
+inline const QString kPartialCopyPrefix = QStringLiteral(".tarvex-copy-");
+
 bool fileExists(const QString &path);
 bool folderExists(const QString &path);
 
-// Copies `source` to `destination`, replacing it, and flushes it to the disk.
+// Copies `source` to `destination`, replacing it, and flushes it to the disk. The copy is written
+// beside the destination under a name that starts with kPartialCopyPrefix and renamed when complete.
 void copyFile(const QString &source, const QString &destination);
 // The same for a destination that must not exist: when a file of that name exists (or appears
 // while the copy is written) nothing is replaced and RuntimeFailure(PathFileAccess) is thrown.
@@ -34,6 +37,10 @@ void copyFileNew(const QString &source, const QString &destination);
 void renameFile(const QString &from, const QString &to);
 // Deletes a file, also when it is read-only. A missing file is not an error.
 void removeFile(const QString &path);
+// The same, and renameFile, where a failure does not matter: a clean-up that runs while another
+// failure is being reported, or that the next update simply tries again. They never throw.
+void removeFileQuietly(const QString &path);
+void renameFileQuietly(const QString &from, const QString &to);
 // Creates one folder; an existing folder is not an error.
 void makeFolder(const QString &path);
 

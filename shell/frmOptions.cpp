@@ -1,6 +1,7 @@
 #include "shell/frmOptions.h"
 
 #include "browser/frmInfo.h"
+#include "browser/presentresult.h"
 #include "platform/messagebox.h"
 #include "platform/qt/twips.h"
 #include "shell/modMain.h"
@@ -207,7 +208,7 @@ void frmOptions::cmdOK_Click()
         m_widthBoxes[static_cast<size_t>(box)]->setText(current.widths[static_cast<size_t>(box)]);
     if (raised)
         platform::showMessage(platform::MessageIcon::Information, options::kNarrowColumnMessage);
-    saveConfig();
+    presentMessage(saveConfig());
     accept();
 }
 

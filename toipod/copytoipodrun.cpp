@@ -1,6 +1,5 @@
 #include "toipod/copytoipodrun.h"
 
-#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/drives.h"
@@ -10,12 +9,6 @@
 #include "toipod/mp3tagreader.h"
 
 #include <QScopeGuard>
-
-namespace {
-
-constexpr double kBytesPerMB = 1048576.0;
-
-}  // namespace
 
 QString tagReaderMissingMessage()
 {
@@ -38,7 +31,7 @@ qint32 importListSizeMB(const ImportListModel &list)
 {
     double total = 0;
     for (int r = 0; r < list.rowCount(); ++r)
-        total = roundHalfEven(total + static_cast<double>(list.row(r).actualSize) / kBytesPerMB);
+        total = addWholeMegabytes(total, list.row(r).actualSize);
     return static_cast<qint32>(total);
 }
 
@@ -92,7 +85,6 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
     m_progress.AddNewSection(QStringLiteral("Adding selected songs to iPod..."));
     m_progress.Increment(QStringLiteral("Writing changes to iPod database..."));
 
-    double totalData = 0;
     for (int r = 0; r < rows; ++r) {
         const ImportRow &row = list.row(r);
         clsSong song;
@@ -106,13 +98,12 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
         song.filename = row.cells[ImportColumn::FileName];
         song.length = row.actualLength;
         song.filesize = static_cast<double>(row.actualSize);
-        totalData = roundHalfEven(totalData + static_cast<double>(row.actualSize) / kBytesPerMB);
         const UpdateResult queued = m_db.addSongToWriteList(song);
         if (!queued.succeeded || !queued.message.isEmpty())
             outcome.refusals.append(queued.message);
     }
     outcome.totalFiles = rows;
-    outcome.totalData = static_cast<qint32>(totalData);
+    outcome.totalData = listMB;  // the whole list, as the space check counted it
 
     m_progress.BeginTransaction();
     m_progress.Increment(QStringLiteral("Transferring files to iPod..."));

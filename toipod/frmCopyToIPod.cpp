@@ -1,6 +1,7 @@
 #include "toipod/frmCopyToIPod.h"
 
 #include "browser/frmMessage.h"
+#include "browser/maintoolbar.h"
 #include "browser/pictures.h"
 #include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
@@ -122,11 +123,7 @@ frmCopyToIPod::~frmCopyToIPod() = default;
 void frmCopyToIPod::buildToolbar()
 {
     m_Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
-    m_Toolbar1->setMovable(false);
-    m_Toolbar1->setFloatable(false);
-    m_Toolbar1->setIconSize(QSize(32, 32));
-    m_Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    styleToolbar(*m_Toolbar1);
     for (const ToolbarButton &button : kButtons) {
         const QString key = QString::fromLatin1(button.key);
         auto *action = new QAction(pictures::toolbar(key), QString::fromLatin1(button.caption), this);
@@ -228,13 +225,7 @@ void frmCopyToIPod::addFolder()
 void frmCopyToIPod::addFiles(const QStringList &pathList)
 {
     beginAdding();
-    for (const QString &path : pathList) {
-        if (m_stopAdding)
-            break;
-        if (!path.isEmpty())
-            m_model->addImportRow(path);
-        applyButtonStates();
-    }
+    m_model->addImportRows(pathList, [this](int, int) { return !m_stopAdding; });
     updateStatusBar();
     if (!m_stopAdding)  // a window on its way out reports nothing
         reportUnreadableFiles();
@@ -256,18 +247,14 @@ void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     }
     QStringList files;
     gatherMP3Files(folder, recurse, files);
-    const qsizetype n = files.size();
     // The window repaints and takes its events between two files, often enough to stay responsive
     // but not after every small file, which would cost more than reading it.
     const KeepResponsive keepResponsive = eventPump();
-    for (qsizetype i = 0; i < n && !m_stopAdding; ++i) {
-        setWindowTitle(QStringLiteral("Reading file (%1\\%2)").arg(i + 1).arg(n));
+    m_model->addImportRows(files, [this, &keepResponsive](int i, int n) {
+        setWindowTitle(QStringLiteral("Reading file (%1\\%2)").arg(i).arg(n));
         keepResponsive();
-        if (m_stopAdding)
-            break;
-        m_model->addImportRow(files[i]);
-        applyButtonStates();
-    }
+        return !m_stopAdding;
+    });
     updateStatusBar();
     setWindowTitle(kCaption);
     QApplication::restoreOverrideCursor();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double kBytesPerMB = 1048576.0;
-
 const char *const kHeaders[ImportColumn::Count] = {
     "Title (F2)", "Artist (F3)", "Album (F4)", "Genre (F5)", "Track Nbr (F6)", "Bitrate",
     "Length",     "File Size",   "FileName",   "ActualLength", "ActualSize",
@@ -121,12 +119,12 @@ bool ImportListModel::addImportRow(const QString &path)
     return true;
 }
 
-void ImportListModel::addImportRows(const QStringList &paths, const std::function<void(int i, int n)> &beforeEach)
+void ImportListModel::addImportRows(const QStringList &paths, const std::function<bool(int i, int n)> &beforeEach)
 {
     const int n = static_cast<int>(paths.size());
     for (int i = 0; i < n; ++i) {
-        if (beforeEach)
-            beforeEach(i + 1, n);
+        if (beforeEach && !beforeEach(i + 1, n))
+            return;
         if (!paths[i].isEmpty())
             addImportRow(paths[i]);
     }
@@ -176,7 +174,7 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
         if (r < 0 || r >= rowCount())
             continue;
         seconds += row(r).actualLength;
-        megabytes = roundHalfEven(megabytes + static_cast<double>(row(r).actualSize) / kBytesPerMB);
+        megabytes = addWholeMegabytes(megabytes, row(r).actualSize);
     }
     StatusFigures figures;
     figures.songs = QStringLiteral("%1 songs").arg(rowCount());
@@ -184,6 +182,11 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
     figures.playTime = QStringLiteral("Play time: ") + formatHMS(seconds);
     figures.size = QStringLiteral("Size: %1MB").arg(static_cast<qint64>(megabytes));
     return figures;
+}
+
+double addWholeMegabytes(double totalMB, qint64 bytes)
+{
+    return roundHalfEven(totalMB + static_cast<double>(bytes) / kBytesPerMB);
 }
 
 QString importColumnHeader(int column)

@@ -72,8 +72,9 @@ public:
     // kept for the unreadable report. True when a row was added.
     bool addImportRow(const QString &path);
     // Adds each non-empty path in order. `beforeEach(i, n)` (i from 1) runs before each file, so
-    // a window can show its progress and keep painting.
-    void addImportRows(const QStringList &paths, const std::function<void(int i, int n)> &beforeEach = {});
+    // a window can show its progress and keep painting; when it answers false, the adding stops
+    // there.
+    void addImportRows(const QStringList &paths, const std::function<bool(int i, int n)> &beforeEach = {});
 
     // "The following files couldn't be read:" CR LF and each path with CR LF, or empty when every
     // file was read; empties the report.
@@ -93,6 +94,12 @@ private:
     std::unique_ptr<IMP3TagReader> m_ownReader;  // TagLib's, when no reader was given
     IMP3TagReader *m_reader = nullptr;
 };
+
+// The bytes of a megabyte, as the list and the copy count sizes.
+inline constexpr double kBytesPerMB = 1048576.0;
+// A running total of whole megabytes with one more file of `bytes` added: the total is made whole
+// after each file (halves to even), so three files of 0.4 MB make 0.
+double addWholeMegabytes(double totalMB, qint64 bytes);
 
 // The headers of the eleven columns.
 QString importColumnHeader(int column);

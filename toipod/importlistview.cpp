@@ -21,6 +21,20 @@ QStringList localPaths(const QMimeData *data)
     return paths;
 }
 
+// Takes a drag or drop that carries local paths, as a copy; any other is refused. The paths, or
+// none when refused.
+QStringList takePaths(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return paths;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return paths;
+}
+
 }  // namespace
 
 ImportListView::ImportListView(QWidget *parent) : QTreeView(parent)
@@ -42,36 +56,15 @@ ImportListView::ImportListView(QWidget *parent) : QTreeView(parent)
     setDropIndicatorShown(false);
 }
 
-void ImportListView::dragEnterEvent(QDragEnterEvent *event)
-{
-    if (localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void ImportListView::dragEnterEvent(QDragEnterEvent *event) { takePaths(event); }
 
-void ImportListView::dragMoveEvent(QDragMoveEvent *event)
-{
-    if (localPaths(event->mimeData()).isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void ImportListView::dragMoveEvent(QDragMoveEvent *event) { takePaths(event); }
 
 void ImportListView::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = localPaths(event->mimeData());
-    if (paths.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit pathsDropped(paths);
+    const QStringList paths = takePaths(event);
+    if (!paths.isEmpty())
+        emit pathsDropped(paths);
 }
 
 void ImportListView::keyPressEvent(QKeyEvent *event)

@@ -186,8 +186,8 @@ void frmCopyToPC::runTransfer()
         return;
     const QString format = m_txtFormat->text();
     appSettings().defaultExtractFormat = format;
-    const MainViewState view = m_mainView ? m_mainView() : MainViewState{};
-    const TransferCheck check = checkTransfer(m_txtFolder->text(), format, view.isPlaylistView);
+    const ViewSelection view = m_mainView ? m_mainView() : ViewSelection{};
+    const TransferCheck check = checkTransfer(m_txtFolder->text(), format, view.playlistView);
     if (check != TransferCheck::Ok) {
         platform::showMessage(platform::MessageIcon::Warning, transferCheckMessage(check));
         return;
@@ -204,8 +204,8 @@ void frmCopyToPC::runTransfer()
         IFileExistsDialog &dialog = m_fileExistsOverride ? *m_fileExistsOverride : ownDialog;
         TransferRun transfer(m_db, progressWindow(), dialog);
         transfer.setKeepResponsive(eventPump());
-        const TransferRequest request{withTrailingSeparator(folder), format, view.isPlaylistView,
-                                      view.isPlaylistView ? view.selectedPlaylists : view.selectedSongs,
+        const TransferRequest request{withTrailingSeparator(folder), format, view.playlistView,
+                                      view.playlistView ? view.playlists : view.songs,
                                       appSettings().createITunesImportFiles};
         totals = transfer.run(request);
     }  // the file-exists dialog is discarded with the copying

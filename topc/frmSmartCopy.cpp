@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,28 +32,27 @@ frmSmartCopy::frmSmartCopy(QWidget *parent)
     auto *buttons = new QHBoxLayout;
     layout->addLayout(buttons);
 
-    const auto addButton = [this](QBoxLayout *row, const char *caption, const char *name, const char *action) {
+    const auto addButton = [this](QBoxLayout *row, const char *caption, const char *name, FileExistsAction action) {
         auto *button = new QPushButton(QString::fromLatin1(caption), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         row->addWidget(button);
-        const QString choice = QString::fromLatin1(action);
-        connect(button, &QPushButton::clicked, this, [this, choice] { choose(choice); });
+        connect(button, &QPushButton::clicked, this, [this, action] { choose(action); });
         return button;
     };
-    addButton(renameRow, "Rename", "cmdRename", "rename")->setDefault(true);
-    addButton(buttons, "Overwrite", "cmdOverwrite", "overwrite");
-    addButton(buttons, "Overwrite All", "cmdOverwriteAll", "overwriteAll");
-    addButton(buttons, "Skip", "cmdSkip", "skip");
-    addButton(buttons, "Skip All", "cmdSkipAll", "skipAll");
+    addButton(renameRow, "Rename", "cmdRename", FileExistsAction::Rename)->setDefault(true);
+    addButton(buttons, "Overwrite", "cmdOverwrite", FileExistsAction::Overwrite);
+    addButton(buttons, "Overwrite All", "cmdOverwriteAll", FileExistsAction::OverwriteAll);
+    addButton(buttons, "Skip", "cmdSkip", FileExistsAction::Skip);
+    addButton(buttons, "Skip All", "cmdSkipAll", FileExistsAction::SkipAll);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QPushButton *frmSmartCopy::button(const QString &name) const { return findChild<QPushButton *>(name); }
 
-void frmSmartCopy::choose(const QString &action)
+void frmSmartCopy::choose(FileExistsAction action)
 {
-    if (action == QLatin1String("rename")) {
+    if (action == FileExistsAction::Rename) {
         // A name that would leave the folder (or name none) is refused: the dialog stays.
         if (!isAcceptableRenameName(m_txtRename->text())) {
             QApplication::beep();
@@ -73,12 +71,5 @@ FileExistsAnswer frmSmartCopy::ask(const QString &fileName)
     m_txtRename->setText(fileName);
     m_txtRename->setFocus();
     exec();
-    static const QHash<QString, FileExistsAction> actions = {
-        {QStringLiteral("overwrite"), FileExistsAction::Overwrite},
-        {QStringLiteral("overwriteAll"), FileExistsAction::OverwriteAll},
-        {QStringLiteral("rename"), FileExistsAction::Rename},
-        {QStringLiteral("skip"), FileExistsAction::Skip},
-        {QStringLiteral("skipAll"), FileExistsAction::SkipAll},
-    };
-    return {actions.value(m_action, FileExistsAction::Skip), m_actionData};
+    return {m_action, m_actionData};
 }

@@ -18,8 +18,6 @@ public:
 
     FileExistsAnswer ask(const QString &fileName) override;
 
-    QString action() const { return m_action; }      // "overwrite", "overwriteAll", "rename", "skip", "skipAll"
-    QString actionData() const { return m_actionData; }
     QLineEdit *txtRename() const { return m_txtRename; }
     QPushButton *button(const QString &name) const;  // cmdRename, cmdOverwrite, ...
 
@@ -27,10 +25,10 @@ public slots:
     void reject() override {}  // no Esc, no close box: a choice must be made
 
 private:
-    void choose(const QString &action);
+    void choose(FileExistsAction action);
 
     QLabel *m_lblMessage;
     QLineEdit *m_txtRename;
-    QString m_action;
+    FileExistsAction m_action = FileExistsAction::Skip;
     QString m_actionData;
 };

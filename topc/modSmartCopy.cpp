@@ -33,7 +33,7 @@ void copyInto(const QString &source, const QString &target, const KeepResponsive
     result.target = target;
     if (!platform::fileExists(source)) {
         result.copied = false;
-        result.errors += QStringLiteral("The source file ") + source + QStringLiteral(" couldn't be found on the iPod!\r\n");
+        result.errors += missingSourceError(source);
         return;
     }
     if (const std::optional<QString> failure = copySongFile(source, target, keepResponsive)) {
@@ -111,6 +111,11 @@ SmartCopyResult smartCopy(const QString &source, const QString &startTarget, IFi
             break;
         }
     }
+}
+
+QString missingSourceError(const QString &source)
+{
+    return QStringLiteral("The source file ") + source + QStringLiteral(" couldn't be found on the iPod!\r\n");
 }
 
 QString smartCopyErrorMessage(const QString &errors)

@@ -43,5 +43,8 @@ struct SmartCopyResult {
 SmartCopyResult smartCopy(const QString &source, const QString &target, IFileExistsDialog &dialog,
                           const KeepResponsive &keepResponsive = {});
 
+// The error line of a song whose file `source` is not on the iPod.
+QString missingSourceError(const QString &source);
+
 // The message a failing copy shows: "Error(s) ocurred while transferring..." and the error lines.
 QString smartCopyErrorMessage(const QString &errors);

@@ -23,11 +23,11 @@ QWidget *openCopyToPCWindow() { return s_window; }
 
 bool runTransferCommand(QWidget *parent, clsITunesDB &db, const MainViewProvider &mainView)
 {
-    const MainViewState view = mainView();
+    const ViewSelection view = mainView();
     // nullopt: leave the folder piece as it is.
     std::optional<QString> piece;
-    if (view.isPlaylistView) {
-        const QList<qint32> &selected = view.selectedPlaylists;
+    if (view.playlistView) {
+        const QList<qint32> &selected = view.playlists;
         if (selected.size() > 1 && selected.contains(0)) {
             platform::showMessage(platform::MessageIcon::Warning,
                                   QStringLiteral("Please select either <All Songs> OR 1 or more playlists."));
@@ -38,7 +38,7 @@ bool runTransferCommand(QWidget *parent, clsITunesDB &db, const MainViewProvider
         else if (selected.size() > 1)
             piece = kPlaylistNameTag + QLatin1Char('/');
     } else {
-        const qint32 index = view.currentPlaylistIndex;
+        const qint32 index = view.playlistIndex;
         piece = index > 0 && index < db.nbrIPodPlaylists
                     ? playlistFolderName(db.getPlaylist(index).Title) + QLatin1Char('/')
                     : QString();

@@ -11,7 +11,6 @@
 #include "topc/filenametemplate.h"
 #include "topc/progress.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 TransferRun::TransferRun(clsITunesDB &db, IProgress &progress, IFileExistsDialog &dialog)
@@ -88,11 +87,14 @@ qint32 TransferRun::copySongsToFolder(const QList<qint32> &songs, const QString 
         }
         m_progress.Increment(fileName);
         if (folderReady) {
-            // A location that would leave the iPod resolves to nothing and is reported as missing.
-            const QString source = QDir::cleanPath(
-                platform::resolveIPodPath(root, song.filename)
-                    .value_or(root + QString(song.filename).replace(QLatin1Char('\\'), QLatin1Char('/'))));
-            const SmartCopyResult copy = smartCopy(source, target, m_dialog, m_keepResponsive);
+            // A location that would leave the iPod resolves to nothing: no file is read for it, and
+            // it is reported as missing under the name the database gives.
+            const std::optional<QString> source = platform::resolveIPodPath(root, song.filename);
+            const SmartCopyResult copy =
+                source ? smartCopy(*source, target, m_dialog, m_keepResponsive)
+                       : SmartCopyResult{false, target,
+                                         missingSourceError(root + QString(song.filename).replace(QLatin1Char('\\'),
+                                                                                                  QLatin1Char('/')))};
             outcome.target = copy.target;
             outcome.copied = copy.copied;
             outcome.errors = copy.errors;

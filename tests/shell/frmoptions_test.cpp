@@ -1,6 +1,7 @@
 #include "shell/frmOptions.h"
 
 #include "browser/frmInfo.h"
+#include "platform/fileops.h"
 #include "platform/programfolder.h"
 #include "platform/qt/twips.h"
 #include "platform/testing/scriptedfiledialogs.h"
@@ -126,6 +127,22 @@ TEST_F(OptionsWindow, OkCorrectsWidthsWithOneMessageAppliesAndSaves)
     EXPECT_TRUE(ini.contains(QStringLiteral("ColumnWidths=50,100,100,50,50,100,60,100,100,100,"))) << ini.toStdString();
     EXPECT_TRUE(ini.contains(QStringLiteral("createITunesImportFiles=True")));
     EXPECT_TRUE(ini.contains(QStringLiteral("defaultSongAction=play")));
+}
+
+TEST_F(OptionsWindow, OkTellsWhenTheSettingsCannotBeSaved)
+{
+    start(kSettings);
+    frmOptions &w = *m_window;
+    w.show();
+    platform::setFaultHook([](platform::FileOp op, const QString &) { return op == platform::FileOp::Write; });
+    QTest::mouseClick(control<QPushButton>("cmdOK"), Qt::LeftButton);
+    platform::setFaultHook({});
+
+    ASSERT_EQ(m_messages.shown().size(), 1);
+    EXPECT_EQ(m_messages.shown()[0].icon, platform::MessageIcon::None);
+    EXPECT_TRUE(m_messages.lastText().startsWith(QStringLiteral("Tarvex was unable to save the config file. The error was '")))
+        << m_messages.lastText().toStdString();
+    EXPECT_EQ(w.result(), QDialog::Accepted);  // the values are applied all the same
 }
 
 TEST_F(OptionsWindow, CancelAfterBrowseKeepsTheFolderAndWritesNothing)

@@ -176,7 +176,10 @@ TEST_F(ImportListTest, RowsShowTheFileAsReadInAddingOrder)
     ImportListModel list;
     QList<std::pair<int, int>> steps;
     list.addImportRows({tagged, text, QString(), bare, missing, tagged},
-                       [&steps](int i, int n) { steps.append({i, n}); });
+                       [&steps](int i, int n) {
+                           steps.append({i, n});
+                           return true;
+                       });
     EXPECT_EQ(steps, (QList<std::pair<int, int>>{{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}}));
     ASSERT_EQ(list.rowCount(), 3);  // the same file twice makes two rows
     EXPECT_EQ(list.columnCount(), 11);
@@ -201,6 +204,12 @@ TEST_F(ImportListTest, RowsShowTheFileAsReadInAddingOrder)
               QStringLiteral("The following files couldn't be read:\r\n") + text + QStringLiteral("\r\n") + missing
                   + QStringLiteral("\r\n"));
     EXPECT_EQ(list.takeUnreadableReport(), QString());  // reported once
+
+    // A false answer before a file stops the adding there: that file and the rest are not read.
+    list.addImportRows({bare, missing, tagged}, [](int i, int) { return i < 2; });
+    EXPECT_EQ(list.rowCount(), 4);
+    EXPECT_EQ(list.cell(3, ImportColumn::FileName), bare);
+    EXPECT_EQ(list.takeUnreadableReport(), QString());
 }
 
 TEST_F(ImportListTest, HeadersAndSizeTexts)

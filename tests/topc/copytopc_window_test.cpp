@@ -41,7 +41,7 @@ protected:
         settings.defaultExtractFolder = m_pc.path();
         settings.createITunesImportFiles = true;
         setLastBrowsedFolder(QString());
-        view.isPlaylistView = true;
+        view.playlistView = true;
     }
     void TearDown() override
     {
@@ -60,14 +60,14 @@ protected:
 
     TopcIPod ipod;
     QTemporaryDir m_pc;
-    MainViewState view;
+    ViewSelection view;
     platform::ScriptedMessageBox messages;
     platform::ScriptedFileDialogs dialogs;
 };
 
 TEST_F(CopyToPCWindowTest, OnePlaylistFillsTheFolderAndTheExampleFollowsTheTemplate)
 {
-    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
     frmCopyToPC *window = open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tarvex - Copy to PC"));
@@ -80,11 +80,11 @@ TEST_F(CopyToPCWindowTest, OnePlaylistFillsTheFolderAndTheExampleFollowsTheTempl
     EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/TrackNbr Genre.mp3"));
 
     // A playlist title that would climb out of the folder becomes one folder name.
-    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("../x"))};
+    view.playlists = {ipod.playlistSlot(QStringLiteral("../x"))};
     open();
     EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral(". x/"));
     // The all-songs list with another playlist is refused.
-    view.selectedPlaylists = {0, ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    view.playlists = {0, ipod.playlistSlot(QStringLiteral("Road Trip"))};
     EXPECT_FALSE(topc::runTransferCommand(nullptr, ipod.db(), [this] { return view; }));
     EXPECT_EQ(messages.lastText(), QStringLiteral("Please select either <All Songs> OR 1 or more playlists."));
 }
@@ -118,7 +118,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
 
 TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
 {
-    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip")), ipod.playlistSlot(QStringLiteral("Rock/Pop"))};
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip")), ipod.playlistSlot(QStringLiteral("Rock/Pop"))};
     QPointer<frmCopyToPC> window = open();
     EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("(Playlist name)/"));
     ScriptedFileExists answers;
@@ -150,8 +150,8 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
 
 TEST_F(CopyToPCWindowTest, ChecksRefuseBeforeAnythingIsCopied)
 {
-    view.isPlaylistView = false;
-    view.selectedSongs = {0};
+    view.playlistView = false;
+    view.songs = {0};
     frmCopyToPC *window = open();
     struct Case {
         QString folder, format, message;
@@ -182,7 +182,7 @@ TEST_F(CopyToPCWindowTest, ChecksRefuseBeforeAnythingIsCopied)
 
 TEST_F(CopyToPCWindowTest, NothingSelectedWarnsAndCloses)
 {
-    view.isPlaylistView = false;
+    view.playlistView = false;
     QPointer<frmCopyToPC> window = open();
     window->cmdExtract()->click();
     EXPECT_EQ(messages.lastText(), QStringLiteral("The playlist(s) you selected contained 0 songs.  Nothing was transferred to your computer!"));
@@ -193,7 +193,7 @@ TEST_F(CopyToPCWindowTest, NothingSelectedWarnsAndCloses)
 
 TEST_F(CopyToPCWindowTest, BrowseFillsTheFolderAndIsRemembered)
 {
-    view.selectedPlaylists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
     appSettings().defaultExtractFolder.clear();
     frmCopyToPC *window = open();
     EXPECT_EQ(window->txtFolder()->text(), QString());  // no folder yet: the box stays empty

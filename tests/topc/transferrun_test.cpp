@@ -176,6 +176,50 @@ TEST_F(TransferRunTest, ImportFileReadsBackAsAPropertyList)
                     }));
 }
 
+// A database whose locations climb out of the iPod ("\..\" or "/../") names no file of it: the
+// file beside the iPod is neither read nor copied, and the song is reported as missing.
+TEST(TransferRunLocations, LocationLeavingTheIPodIsMissingAndNotRead)
+{
+    QTemporaryDir outside;
+    testutil::writeFile(outside.filePath(QStringLiteral("secret.mp3")), "not the iPod's");
+    const QString outsideName = QFileInfo(outside.path()).fileName();
+    testutil::TempIPod ipod;
+    gpodpeer::PeerDatabase peer;
+    const QStringList locations{QStringLiteral("\\iPod_Control\\..\\..\\") + outsideName + QStringLiteral("\\secret.mp3"),
+                                QStringLiteral("/../") + outsideName + QStringLiteral("/secret.mp3")};
+    for (const QString &location : locations) {
+        gpodpeer::PeerSong song;
+        song.title = QStringLiteral("Secret %1").arg(peer.songs.size());
+        song.filetype = QStringLiteral("MPEG audio file");
+        song.ipodPath = location;
+        song.sizeBytes = 1572864;
+        peer.songs << song;
+    }
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabase(ipod.root(), peer, {}, &error)) << error.toStdString();
+    clsITunesDB db(ipod.root());
+    db.parseDBFile();
+    ASSERT_EQ(db.getSong(0).filename, locations.at(0));  // kept as the database gives it
+
+    QTemporaryDir pc;
+    RecordingProgress progress;
+    ScriptedFileExists dialog;
+    QList<SongTransferred> songs;
+    TransferRun transfer(db, progress, dialog);
+    transfer.setSongObserver([&songs](const SongTransferred &song) { songs << song; });
+    const TransferTotals totals = transfer.run({pc.path() + QLatin1Char('/'), QStringLiteral("%t"), false, {0, 1}, false});
+    EXPECT_EQ(totals.failedSongs, 2);
+    EXPECT_EQ(totals.totalData, 0);
+    EXPECT_TRUE(testutil::filesBelow(pc.path()).isEmpty());
+    ASSERT_EQ(songs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(songs.at(i).copied);
+        EXPECT_EQ(songs.at(i).errors, QStringLiteral("The source file ") + ipod.root() +
+                                          QString(locations.at(i)).replace(QLatin1Char('\\'), QLatin1Char('/')) +
+                                          QStringLiteral(" couldn't be found on the iPod!\r\n"));
+    }
+}
+
 TEST(ITunesExporter, EmptyListAndEncodedPaths)
 {
     TopcIPod ipod;
