@@ -12,6 +12,7 @@
 #include "database/clsITunesDB.h"
 #include "shell/modMain.h"
 #include "tools/gpodpeer/gpodpeer.h"
+#include "tools/mp3maker/mp3maker.h"
 #include "tools/pulseserver/pulseserver.h"
 
 #include <QCoreApplication>
@@ -35,11 +36,7 @@ constexpr int kHeard = 4000;  // a tone at half of full scale; the leading silen
 // at once; one that does not is heard 1.1 s later.
 bool makeSong(const QString &mp3)
 {
-    const QString wav = mp3 + QStringLiteral(".wav");
-    return QProcess::execute(QStringLiteral("sox"), {"-n", "-r", "44100", "-c", "2", wav, "synth", "3", "sine", "440",
-                                                     "vol", "0.5", "pad", "1.1", "0"})
-               == 0
-           && QProcess::execute(QStringLiteral("lame"), {"--quiet", "-b", "128", wav, mp3}) == 0;
+    return mp3maker::writeTone(mp3, 3, 1.1);
 }
 
 // Milliseconds from the start of `program` to the first loud samples at the sink; -1 after 10 s.

@@ -13,6 +13,7 @@
 // processing events as the progress window does) and with `cp` of the same files into another
 // fresh folder, alternately; the copies are deleted between rounds, outside the timing.
 
+#include "bench/fail.h"
 #include "bench/median.h"
 #include "database/clsITunesDB.h"
 #include "tools/gpodpeer/gpodpeer.h"
@@ -35,12 +36,6 @@ namespace {
 
 constexpr double kGoal = 1.1;
 constexpr double kMaxGapMs = 100;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_topc: %s\n", qPrintable(what));
-    std::exit(1);
-}
 
 // Processes events the way the progress window does on each line, and measures the longest time
 // the window went without its turn.

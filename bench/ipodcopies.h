@@ -1,25 +1,16 @@
 #pragma once
 
+#include "bench/fail.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 // What the benchmarks that update a copy of the big iPod share.
 
 inline const QString kDatabase = QStringLiteral("/iPod_Control/iTunes/iTunesDB");
 
 inline double ms(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
-
-// A benchmark that cannot set up its rounds stops with the reason, under its own name.
-[[noreturn]] inline void fail(const QString &what)
-{
-    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, qPrintable(what));
-    std::exit(1);
-}
 
 // A fresh copy of the database folder (database and On-The-Go list) under `root`, with an empty
 // music folder.

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -167,6 +168,15 @@ QListView *smallIconView(const frmMain &w)
 QItemSelectionModel *selectionModel(const frmMain &w)
 {
     return detailsView(w)->selectionModel();  // the three modes share it
+}
+
+void selectRows(const frmMain &w, const QList<int> &rows)
+{
+    selectionModel(w)->clearSelection();
+    for (int row : rows)
+        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!rows.isEmpty())
+        selectionModel(w)->setCurrentIndex(model(w)->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
 }
 
 QString statusPanel(const frmMain &w, int panel)

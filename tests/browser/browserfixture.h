@@ -7,6 +7,7 @@
 #include "tests/support/testutil.h"
 #include "tools/gpodpeer/gpodpeer.h"
 
+#include <QList>
 #include <QString>
 
 class QAbstractItemView;
@@ -23,6 +24,13 @@ class QTreeView;
 #include <memory>
 
 namespace browsertest {
+
+// Settings for the details view with the usual five columns, playlists that open and songs that
+// play on a double click.
+inline const QString kColumns =
+    QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
+                   "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
+                   "defaultPlaylistAction=view\ndefaultSongAction=play\n");
 
 // A small iPod written by libgpod with songs whose sizes, lengths and tags the tests know:
 //   0 "Love Song"  The Beatles     Help      Rock        1.5 MB  200 s  track 7
@@ -86,6 +94,8 @@ QTreeView *detailsView(const frmMain &w);
 QListView *iconView(const frmMain &w);
 QListView *smallIconView(const frmMain &w);
 QItemSelectionModel *selectionModel(const frmMain &w);
+// Selects exactly `rows` of the list shown, the first of them current, as a user's clicks would.
+void selectRows(const frmMain &w, const QList<int> &rows);
 QString statusPanel(const frmMain &w, int panel);  // 1 to 4
 QToolBar *toolbar(const frmMain &w);
 QAction *toolbarButton(const frmMain &w, const QString &key);

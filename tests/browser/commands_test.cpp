@@ -19,15 +19,6 @@ namespace {
 
 const QString kSettings = QStringLiteral("playListsView=columns\ndefaultPlaylistAction=transfer\ndefaultSongAction=play\n");
 
-void selectRows(frmMain &w, const QList<int> &rows)
-{
-    selectionModel(w)->clearSelection();
-    for (int row : rows)
-        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (!rows.isEmpty())
-        selectionModel(w)->setCurrentIndex(model(w)->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
-}
-
 // Every command the window gives, in order, with what it carried.
 struct GivenCommands {
     explicit GivenCommands(frmMain &w)

@@ -20,14 +20,6 @@
 
 namespace {
 
-void selectRow(frmMain &w, int row)
-{
-    browsertest::selectionModel(w)->clearSelection();
-    browsertest::selectionModel(w)->select(browsertest::model(w)->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    browsertest::selectionModel(w)->setCurrentIndex(browsertest::model(w)->index(row, 0), QItemSelectionModel::NoUpdate);
-}
-
 TEST(CopyCommands, ToPCCopiesTheSelectedPlaylist)
 {
     browsertest::StartedWindow s;
@@ -36,7 +28,7 @@ TEST(CopyCommands, ToPCCopiesTheSelectedPlaylist)
     appSettings().defaultExtractFolder = pc.path();
     appSettings().defaultExtractFormat = QStringLiteral("%a - %t");
     appSettings().createITunesImportFiles = false;
-    selectRow(*s.window, s.playlistRow(QStringLiteral("Pair")));
+    browsertest::selectRows(*s.window, {s.playlistRow(QStringLiteral("Pair"))});
     browsertest::toolbarButton(*s.window, QStringLiteral("ToPC"))->trigger();
 
     auto *copy = qobject_cast<frmCopyToPC *>(topc::openCopyToPCWindow());

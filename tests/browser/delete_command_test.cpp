@@ -2,11 +2,11 @@
 #include "platform/fileops.h"
 #include "shell/modMain.h"
 #include "tests/browser/browserfixture.h"
+#include "tests/support/progresswindow.h"
 #include "topc/frmProgress.h"
 
 #include <QAction>
 #include <QFile>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -22,32 +22,12 @@ using platform::MessageIcon;
 
 namespace {
 
-const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
-                                        "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
-                                        "defaultPlaylistAction=view\ndefaultSongAction=play\n");
-
-void selectRows(frmMain &w, const QList<int> &rows)
-{
-    selectionModel(w)->clearSelection();
-    for (int row : rows)
-        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 int rowOf(frmMain &w, const QString &title)
 {
     for (int row = 0; row < model(w)->rowCount(); ++row)
         if (model(w)->cellText(row, 0) == title)
             return row;
     return -1;
-}
-
-QStringList progressLines()
-{
-    QStringList lines;
-    auto *list = frmProgress::instance()->findChild<QListWidget *>();
-    for (int i = 0; list && i < list->count(); ++i)
-        lines << list->item(i)->text();
-    return lines;
 }
 
 }  // namespace
@@ -90,7 +70,7 @@ TEST(DeleteCommand, RemovesTheSongsEndToEnd)
     frmProgress *progress = frmProgress::instance();
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Transfer complete!"));
-    EXPECT_EQ(progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
+    EXPECT_EQ(testutil::progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
                                             QStringLiteral("Beat Happening - Hello    "),
                                             QStringLiteral("abba - Sizes    "), QStringLiteral("    "),
                                             QStringLiteral("Writing changes to iPod database...    "),

@@ -30,10 +30,6 @@ using browsertest::StartedWindow;
 
 namespace {
 
-const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
-                                        "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
-                                        "defaultPlaylistAction=view\ndefaultSongAction=play\n");
-
 QStringList rowTexts(frmMain &w, int column = 0)
 {
     QStringList texts;
@@ -49,13 +45,10 @@ void clickHeader(frmMain &w, int column)  // from 1
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
 }
 
-void selectRows(frmMain &w, const QList<int> &rows)
+// The status bar counts a selection after a user's click; the test's own selection is counted here.
+void selectAndCount(frmMain &w, const QList<int> &rows)
 {
-    selectionModel(w)->clearSelection();
-    for (int row : rows)
-        selectionModel(w)->select(model(w)->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    if (!rows.isEmpty())
-        selectionModel(w)->setCurrentIndex(model(w)->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
+    selectRows(w, rows);
     w.refreshStatusBar();
 }
 
@@ -278,7 +271,7 @@ TEST(OptionsCommand, ColumnsFollowChangedWidthsAndTheNewDoubleClickActionRuns)
     w.setCommandAvailable(MainCommand::Transfer, true);  // as the copy subsystem makes it
     int transfers = 0;
     QObject::connect(&w, &frmMain::transferRequested, &w, [&transfers] { ++transfers; });
-    selectRows(w, {0});
+    selectAndCount(w, {0});
     inOptionsWindow(w, [](QDialog &options) {
         options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(1);
         QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
@@ -292,7 +285,7 @@ TEST(OptionsCommand, ColumnsFollowChangedWidthsAndTheNewDoubleClickActionRuns)
         options.findChild<QComboBox *>(QStringLiteral("cboClickPlaylist"))->setCurrentIndex(0);
         QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
     });
-    selectRows(w, {0});
+    selectAndCount(w, {0});
     w.listActivated();
     EXPECT_EQ(transfers, 1);
     EXPECT_FALSE(w.isPlaylistView());
@@ -413,7 +406,7 @@ TEST(Sorting, ThreeClicksAnotherColumnAndRebuild)
     std::reverse(artistsDesc.begin(), artistsDesc.end());
 
     // The selected song stays selected while the rows move.
-    selectRows(w, {0});
+    selectAndCount(w, {0});
     clickHeader(w, 2);
     EXPECT_EQ(rowTexts(w, 1), artistsAsc);
     EXPECT_EQ(w.sortColumn(), 2);
@@ -466,7 +459,7 @@ TEST(Selection, PlaylistViewListsAndStatus)
     frmMain &w = *s.window;
     const int pair = s.playlistRow(QStringLiteral("Pair"));
     const int halves = s.playlistRow(QStringLiteral("Halves"));
-    selectRows(w, {pair, 0});
+    selectAndCount(w, {pair, 0});
     EXPECT_EQ(w.getSelectedPlayLists(), (QList<qint32>{0, pair}));
     const QList<qint32> all = w.iTunesDB()->getPlaylist(0).songs;
     EXPECT_EQ(w.getSelectedSongList(), all + w.iTunesDB()->getPlaylist(pair).songs);
@@ -475,11 +468,11 @@ TEST(Selection, PlaylistViewListsAndStatus)
     // 11 + 4 whole megabytes; the playlists' own totals are added as they are.
     EXPECT_EQ(statusPanel(w, 4), QStringLiteral("Size: 15MB"));
 
-    selectRows(w, {pair, halves});
+    selectAndCount(w, {pair, halves});
     EXPECT_EQ(statusPanel(w, 3), QStringLiteral("Play time: 00:06:30"));
     EXPECT_EQ(w.getAllSongsInList().size(), 6 + 0 + 2 + 2 + 3 + 0);
 
-    selectRows(w, {});
+    selectAndCount(w, {});
     EXPECT_EQ(panels(w), (QStringList{QStringLiteral("Total playlists: 6"), QStringLiteral("Selected: 0 playlists"),
                                       QStringLiteral("Play time: 00:00:00"), QStringLiteral("Size: 0MB")}));
 
@@ -545,7 +538,7 @@ TEST(Navigation, BackForwardBackspaceAndOpen)
 
     // Enter opens the selected playlist (defaultPlaylistAction "view" by default).
     const int pair = s.playlistRow(QStringLiteral("Pair"));
-    selectRows(w, {pair});
+    selectAndCount(w, {pair});
     QTest::keyClick(listView(w), Qt::Key_Return);
     EXPECT_FALSE(w.isPlaylistView());
     EXPECT_EQ(w.currentPlaylistIndex(), pair);
@@ -564,14 +557,14 @@ TEST(Navigation, BackForwardBackspaceAndOpen)
     // Backspace: the playlist view from the song view, and rebuilt in it (first row again).
     QTest::keyClick(listView(w), Qt::Key_Backspace);
     EXPECT_TRUE(w.isPlaylistView());
-    selectRows(w, {3});
+    selectAndCount(w, {3});
     QTest::keyClick(listView(w), Qt::Key_Backspace);
     EXPECT_EQ(w.getSelectedPlayLists(), QList<qint32>{0});
 
     // Double-click in the song view with an empty action does nothing.
     appSettings().defaultSongAction.clear();
     w.displayPlaylistSongs(pair);
-    selectRows(w, {0});
+    selectAndCount(w, {0});
     w.listActivated();
     EXPECT_FALSE(w.isPlaylistView());
     EXPECT_EQ(model(w)->rowCount(), 2);
@@ -668,7 +661,7 @@ TEST(ContextMenu, ItemsAndGoToCaption)
 
     // Playlist view: Open, no Go to. A right click over the list opens the menu.
     const int pair = s.playlistRow(QStringLiteral("Pair"));
-    selectRows(w, {pair});
+    selectAndCount(w, {pair});
     QTest::mouseClick(listView(w)->viewport(), Qt::RightButton, {},
                       listView(w)->visualRect(model(w)->index(pair, 0)).center());
     QCoreApplication::processEvents();
@@ -681,7 +674,7 @@ TEST(ContextMenu, ItemsAndGoToCaption)
     EXPECT_EQ(w.currentPlaylistIndex(), pair);
 
     // Song view, one song: Go to names the song's folder, and opens it.
-    selectRows(w, {0});
+    selectAndCount(w, {0});
     ASSERT_TRUE(w.prepareContextMenu());
     EXPECT_FALSE(open->isEnabled());
     EXPECT_TRUE(goTo->isEnabled());
@@ -691,11 +684,11 @@ TEST(ContextMenu, ItemsAndGoToCaption)
     EXPECT_EQ(s.desktop.opened(), QStringList{folder});
 
     // Two songs: Go to disabled, its caption kept. Nothing selected: no menu at all.
-    selectRows(w, {0, 1});
+    selectAndCount(w, {0, 1});
     ASSERT_TRUE(w.prepareContextMenu());
     EXPECT_FALSE(goTo->isEnabled());
     EXPECT_EQ(goTo->text(), QStringLiteral("Go to ") + folder);
-    selectRows(w, {});
+    selectAndCount(w, {});
     EXPECT_FALSE(w.prepareContextMenu());
     QTest::mouseClick(listView(w)->viewport(), Qt::RightButton, {}, QPoint(5, 200));
     QCoreApplication::processEvents();

@@ -21,10 +21,6 @@ using platform::MessageIcon;
 
 namespace {
 
-const QString kColumns = QStringLiteral("playListsView=columns\nSelectedColumns=Title,Artist,Album,Genre,Length,\n"
-                                        "ColumnWidths=150,100,100,100,50,100,60,100,100,100,\n"
-                                        "defaultPlaylistAction=view\ndefaultSongAction=play\n");
-
 struct FaultHookReset {
     ~FaultHookReset() { platform::setFaultHook({}); }
 };

@@ -2,12 +2,12 @@
 #include "browser/frmInfo.h"
 #include "browser/frmMessage.h"
 #include "common/productinfo.h"
+#include "tests/support/cliptexts.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -15,17 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Screenshots go to TARVEX_SHOT_DIR when it is set (to look at them), else to a temporary folder.
-void saveShot(QWidget *widget, const QString &name)
-{
-    static QTemporaryDir temporary;
-    const QString folder =
-        qEnvironmentVariableIsSet("TARVEX_SHOT_DIR") ? qEnvironmentVariable("TARVEX_SHOT_DIR") : temporary.path();
-    const QPixmap shot = widget->grab();
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name));
-}
 
 // Runs `step` once the modal loop that the next call starts is running.
 void whenModal(std::function<void()> step)
@@ -50,7 +39,7 @@ TEST(FrmMessage, LongTextScrollsAndOkKeepsItsPlace)
     EXPECT_EQ(w.size(), QSize(462, 210));
     EXPECT_GT(text->verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(text->verticalScrollBar()->isVisible());
-    saveShot(&w, QStringLiteral("message.png"));
+    testutil::saveShot(&w, QStringLiteral("message.png"));
 
     const QRect okPlace = ok->geometry();
     const int textHeight = text->height();
@@ -91,7 +80,7 @@ TEST(FrmInfo, SecondTextFollowsAfterTheFirstWindowClosed)
     EXPECT_EQ(w.pos(), QPoint(40, 50));  // where the caller put it
 
     whenModal([&] {
-        saveShot(&w, QStringLiteral("info.png"));
+        testutil::saveShot(&w, QStringLiteral("info.png"));
         w.resize(400, 300);
         EXPECT_EQ(txt->size(), QSize(400 - 1, 300 - 1));  // 20 twips less each way
         closeWhenShown();
@@ -144,7 +133,7 @@ TEST(FrmAbout, CreditsAndClose)
     whenModal([&] {
         EXPECT_TRUE(w.isVisible());
         EXPECT_LE((w.geometry().center() - owner.geometry().center()).manhattanLength(), 3);
-        saveShot(&w, QStringLiteral("about.png"));
+        testutil::saveShot(&w, QStringLiteral("about.png"));
         close->click();
     });
     EXPECT_EQ(w.exec(), QDialog::Accepted);

@@ -1,11 +1,11 @@
 // tarvex-cli copy and m3u on the demo iPod, run as separate processes the way scripts run them:
 // copies byte-identical to the iPod's files, named and placed by the template, whole playlists in
 // folders of their own, the report, the iTunes import file, the M3U file and the usage errors.
+#include "tests/support/clirun.h"
 #include "tests/support/testutil.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -13,25 +13,10 @@
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QStringList out;
-    QString err;
-};
+using testutil::CliRun;
 
-CliRun run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    CliRun result;
-    if (!process.waitForStarted() || !process.waitForFinished(120000))
-        return result;
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit)
-        result.exitCode = process.exitCode();
-    return result;
-}
+// The demo tool and the program each get two minutes at most.
+constexpr int kRunLimitMs = 120000;
 
 struct DemoSong {
     QString title, artist, file;  // file: the real path on the iPod
@@ -44,15 +29,15 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_root = s_dir->filePath(QStringLiteral("demo"));
-        const CliRun made = run(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {s_root});
-        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        const CliRun made = testutil::runProgram(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {s_root}, kRunLimitMs);
+        ASSERT_EQ(made.exitCode, 0) << made.errText().toStdString();
         const CliRun songs = cli({QStringLiteral("songs")});
-        for (const QString &line : songs.out) {
+        for (const QString &line : songs.outLines()) {
             const QStringList fields = line.split(QLatin1Char('\t'));
             QString file = fields.at(11);
             s_songs.append({fields.at(2), fields.at(3), s_root + file.replace(QLatin1Char('\\'), QLatin1Char('/'))});
         }
-        for (const QString &line : cli({QStringLiteral("playlists")}).out)
+        for (const QString &line : cli({QStringLiteral("playlists")}).outLines())
             s_playlists.append(line.split(QLatin1Char('\t')));
     }
     static void TearDownTestSuite()
@@ -65,7 +50,7 @@ protected:
     {
         arguments.prepend(s_root);
         arguments.prepend(QStringLiteral("--ipod"));
-        return run(QStringLiteral(TARVEX_CLI_PATH), arguments);
+        return testutil::runProgram(QStringLiteral(TARVEX_CLI_PATH), arguments, kRunLimitMs);
     }
     QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
     // The `playlists` line of the playlist titled `title`.
@@ -91,10 +76,11 @@ TEST_F(CliCopyTest, SongsCopiedByteForByteUnderTheirTemplateNames)
     const QString folder = m_pc.filePath(QStringLiteral("out"));
     const CliRun copied = cli({QStringLiteral("copy"), QStringLiteral("--template"), QStringLiteral("%n\\%t"), folder,
                             QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("42")});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
-    ASSERT_GE(copied.out.size(), 3);
+    ASSERT_EQ(copied.exitCode, 0) << copied.errText().toStdString();
+    const QStringList lines = copied.outLines();
+    ASSERT_GE(lines.size(), 3);
     for (int i = 0; i < 3; ++i) {
-        const QString target = copied.out.at(i);
+        const QString target = lines.at(i);
         SCOPED_TRACE(target.toStdString());
         EXPECT_TRUE(target.startsWith(folder + QLatin1Char('/')));
         EXPECT_TRUE(target.endsWith(QStringLiteral(".mp3")));
@@ -102,19 +88,19 @@ TEST_F(CliCopyTest, SongsCopiedByteForByteUnderTheirTemplateNames)
         EXPECT_EQ(testutil::readFile(target), testutil::readFile(s_songs.at(song).file));
         EXPECT_FALSE(testutil::readFile(target).isEmpty());
     }
-    EXPECT_EQ(copied.out.at(3), QString(61, QLatin1Char('-')));
-    EXPECT_TRUE(copied.out.contains(QStringLiteral("Selected Songs: 3")));
-    EXPECT_EQ(copied.out.last(), QString(61, QLatin1Char('-')));
+    EXPECT_EQ(lines.at(3), QString(61, QLatin1Char('-')));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
+    EXPECT_EQ(lines.last(), QString(61, QLatin1Char('-')));
 
     // Again: every target exists and is skipped; with --existing overwrite each is copied again.
     const CliRun again = cli({QStringLiteral("copy"), QStringLiteral("--template"), QStringLiteral("%n\\%t"), folder, QStringLiteral("0")});
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.out.first(), QStringLiteral("not copied: ") + copied.out.at(0) + QStringLiteral(" exists"));
-    EXPECT_TRUE(again.out.contains(QStringLiteral("Data Transferred: 0 MB")));
+    EXPECT_EQ(again.outLines().first(), QStringLiteral("not copied: ") + lines.at(0) + QStringLiteral(" exists"));
+    EXPECT_TRUE(again.outLines().contains(QStringLiteral("Data Transferred: 0 MB")));
     const CliRun over = cli({QStringLiteral("copy"), QStringLiteral("--existing"), QStringLiteral("overwrite"),
                           QStringLiteral("--template"), QStringLiteral("%n\\%t"), folder, QStringLiteral("0")});
     EXPECT_EQ(over.exitCode, 0);
-    EXPECT_EQ(over.out.first(), copied.out.at(0));
+    EXPECT_EQ(over.outLines().first(), lines.at(0));
 }
 
 TEST_F(CliCopyTest, TwoPlaylistsIntoFoldersWithAnImportFile)
@@ -125,11 +111,11 @@ TEST_F(CliCopyTest, TwoPlaylistsIntoFoldersWithAnImportFile)
     ASSERT_FALSE(second.isEmpty());
     const CliRun copied = cli({QStringLiteral("copy"), QStringLiteral("--playlists"), QStringLiteral("--itunes-xml"), m_pc.path(),
                             first.at(0), second.at(0)});
-    ASSERT_EQ(copied.exitCode, 0) << copied.err.toStdString();
+    ASSERT_EQ(copied.exitCode, 0) << copied.errText().toStdString();
     const int total = first.at(2).toInt() + second.at(2).toInt();
-    EXPECT_TRUE(copied.out.contains(QStringLiteral("Selected Songs: %1").arg(total)));
+    EXPECT_TRUE(copied.outLines().contains(QStringLiteral("Selected Songs: %1").arg(total)));
     const QString xml = m_pc.filePath(QStringLiteral("iTunes Import.xml"));
-    EXPECT_TRUE(copied.out.contains(QStringLiteral("Created ") + xml + QStringLiteral(".")));
+    EXPECT_TRUE(copied.outLines().contains(QStringLiteral("Created ") + xml + QStringLiteral(".")));
     for (const QStringList &playlist : {first, second}) {
         const QString sub = m_pc.filePath(playlist.at(1)) + QLatin1Char('/');
         for (int k = 3; k < playlist.size(); ++k) {
@@ -157,7 +143,7 @@ TEST_F(CliCopyTest, NamesTooLongFailPerSong)
     ASSERT_FALSE(favourites.isEmpty());
     const CliRun copied = cli({QStringLiteral("copy"), QStringLiteral("--playlists"), m_pc.path(), favourites.at(0)});
     EXPECT_EQ(copied.exitCode, 1);
-    const QStringList failed = copied.out.filter(QStringLiteral("not copied: - There was a problem writing file "));
+    const QStringList failed = copied.outLines().filter(QStringLiteral("not copied: - There was a problem writing file "));
     EXPECT_FALSE(failed.isEmpty());
     for (const QString &line : failed)
         EXPECT_TRUE(line.endsWith(QStringLiteral("(File name too long)"))) << line.toStdString();
@@ -171,7 +157,7 @@ TEST_F(CliCopyTest, M3UNamesFilesThatExist)
     const QString path = m_pc.filePath(QStringLiteral("demo.m3u"));
     const QStringList playlist = playlistTitled(QStringLiteral("Road Trip"));
     const CliRun written = cli({QStringLiteral("m3u"), QStringLiteral("--playlists"), path, playlist.at(0)});
-    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    ASSERT_EQ(written.exitCode, 0) << written.errText().toStdString();
     const QStringList lines = QString::fromUtf8(testutil::readFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), playlist.at(2).toInt());
     for (int k = 0; k < lines.size(); ++k) {
@@ -202,7 +188,7 @@ TEST_F(CliCopyTest, UsageErrorsGiveTheCheckMessages)
     for (const Case &c : cases) {
         const CliRun refused = cli(c.args);
         EXPECT_EQ(refused.exitCode, 2) << c.message;
-        EXPECT_TRUE(refused.err.startsWith(QString::fromUtf8(c.message))) << refused.err.toStdString();
+        EXPECT_TRUE(refused.errText().startsWith(QString::fromUtf8(c.message))) << refused.errText().toStdString();
     }
     EXPECT_TRUE(pcFiles().isEmpty());
 }

@@ -3,6 +3,7 @@
 // finds above its own folder when no --ipod is given.
 #include "common/productinfo.h"
 #include "platform/ipodpath.h"
+#include "tests/support/clirun.h"
 #include "tests/support/testutil.h"
 #include "tools/dbbuilder/dbbuilder.h"
 #include "tools/gpodpeer/gpodpeer.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -24,38 +24,11 @@ namespace {
 
 const QString kCli = QStringLiteral(TARVEX_CLI_PATH);
 
-struct CliRun {
-    int exitCode = -1;  // -1 when the program crashed
-    QByteArray out;
-    QByteArray err;
-
-    static QStringList lines(const QByteArray &bytes)
-    {
-        QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-        if (!result.isEmpty() && result.last().isEmpty())
-            result.removeLast();
-        return result;
-    }
-    QStringList outLines() const { return lines(out); }
-    QStringList errLines() const { return lines(err); }
-};
+using testutil::CliRun;
 
 CliRun runTool(const QStringList &arguments, const QString &program = kCli)
 {
-    QProcess process;
-    process.start(program, arguments);
-    CliRun run;
-    if (!process.waitForStarted()) {
-        ADD_FAILURE() << "cannot start " << program.toStdString();
-        return run;
-    }
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    return run;
+    return testutil::runProgram(program, arguments);
 }
 
 QStringList withRoot(const QString &root, const QString &command) { return {QStringLiteral("--ipod"), root, command}; }

@@ -10,7 +10,6 @@
 #include "tools/gpodpeer/gpodpeer.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -24,15 +23,6 @@ QList<qint32> idsOf(clsITunesDB &db)
     for (qint32 i = 0; i < db.nbrIPodSongs; ++i)
         ids.append(db.getSong(i).ID);
     return ids;
-}
-
-QStringList filesBelow(const QString &root)
-{
-    QStringList files;
-    for (QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-        files.append(QDir(root).relativeFilePath(it.next()));
-    files.sort();
-    return files;
 }
 
 }  // namespace
@@ -116,7 +106,7 @@ TEST(UpdateOnFat32, anAdditionAndARemovalEndToEnd)
         EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
     // The On-The-Go list held positions 2, 20 and 7; with the songs at 0 and 12 gone they read 1, 18, 6.
     EXPECT_EQ(db.getPlaylist(1).songs, (QList<qint32>{1, 18, 6}));
-    for (const QString &file : filesBelow(root))
+    for (const QString &file : testutil::filesBelow(root))
         EXPECT_FALSE(file.contains(QLatin1String(".tarvex-"))) << file.toStdString();
 
     // Everything reached the image: the file system is clean and shows the same database when

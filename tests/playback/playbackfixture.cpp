@@ -2,9 +2,9 @@
 
 #include "shell/modMain.h"
 #include "tools/gpodpeer/gpodpeer.h"
+#include "tools/mp3maker/mp3maker.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -70,15 +70,8 @@ int songOfPath(const QString &path)
 QByteArray toneMp3(double seconds)
 {
     QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
-    const int soxCode = QProcess::execute(QStringLiteral("sox"),
-        {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"), wav,
-         QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
-         QStringLiteral("vol"), QStringLiteral("0.5")});
-    const int lameCode = QProcess::execute(QStringLiteral("lame"),
-        {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3});
-    if (soxCode != 0 || lameCode != 0) {
+    if (!mp3maker::writeTone(mp3, seconds)) {
         ADD_FAILURE() << "sox or lame failed";
         return {};
     }

@@ -125,6 +125,14 @@ start_and_time() {
   return 1
 }
 stop_program() { kill "$started" 2>/dev/null; wait "$started" 2>/dev/null || true; started=; }
+# Waits up to 30 s for a window captioned $1 (a busy machine may take that long); fails when none.
+wait_for_window() {
+  for _ in $(seq 300); do
+    xwininfo -display "$display" -name "$1" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # Through the loader, as on a showexec mount: the plug-ins must still be found, and the screenshot.
 start_and_time "${in_root[@]}" DISPLAY="$display" /lib64/ld-linux-x86-64.so.2 "$ipod_in_root/Tarvex/tarvex" >/dev/null \
@@ -188,20 +196,12 @@ window=$(xdotool search --all --onlyvisible --name "Tarvex $version - Playlists"
 xdotool windowfocus --sync "$window"
 xdotool key Return  # opens <All Songs>, the playlist at hand
 # A busy machine may take a while to show the songs: wait for the caption that names the playlist.
-for _ in $(seq 300); do
-  xwininfo -display "$display" -name "Tarvex $version - <All Songs>" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xwininfo -display "$display" -name "Tarvex $version - <All Songs>" >/dev/null 2>&1 \
+wait_for_window "Tarvex $version - <All Songs>" \
   || fail "Enter on the playlists did not open <All Songs> (log: $(tail -5 "$run/program.log"))"
 xdotool key Home  # selects the first song
 sleep 0.3
 xdotool key Return  # and plays it
-for _ in $(seq 300); do
-  xwininfo -display "$display" -name "System file missing" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xwininfo -display "$display" -name "System file missing" >/dev/null 2>&1 \
+wait_for_window "System file missing" \
   || fail "Play without GStreamer's GL library did not open the missing-component window (log: $(tail -5 "$run/program.log"))"
 /usr/bin/import -display "$display" -window root "$work/without-gstgl-screenshot.png"
 # The window closes (Escape, as "Exit" does once it is shown) and the program goes on.

@@ -1,5 +1,6 @@
 // tarvex-cli add run as a process: the values of the files' tags, the values given replacing them,
 // a file that cannot be read among others, and folders with and without --recursive.
+#include "tests/support/clirun.h"
 #include "tests/support/testutil.h"
 #include "tools/gpodpeer/gpodpeer.h"
 #include "tools/mp3maker/mp3maker.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,11 +19,7 @@ namespace {
 const QString kCli = QStringLiteral(TARVEX_CLI_PATH);
 const QString kToneDir = QStringLiteral(TARVEX_TONE_DIR);
 
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using testutil::CliRun;
 
 class CliAddTest : public ::testing::Test {
 protected:
@@ -36,14 +32,7 @@ protected:
 
     CliRun add(const QStringList &arguments)
     {
-        QProcess process;
-        process.start(kCli, QStringList{QStringLiteral("--ipod"), m_ipod.root(), QStringLiteral("add")} + arguments);
-        process.waitForFinished(-1);
-        CliRun run;
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        run.out = QString::fromUtf8(process.readAllStandardOutput());
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        return testutil::runProgram(kCli, QStringList{QStringLiteral("--ipod"), m_ipod.root(), QStringLiteral("add")} + arguments);
     }
 
     // A tagged copy of a build-time tone (4 s at 192 kbit/s).
@@ -83,8 +72,8 @@ TEST_F(CliAddTest, ValuesComeFromTheTagsUnlessGiven)
     const QString one = song(QStringLiteral("one.mp3"), {QStringLiteral("Gr\u00fc\u00dfe"), "Singer", "Record", "Pop", "4/12"});
     const QString two = song(QStringLiteral("two.mp3"), {"", "Other", "", "Rock", ""});
     CliRun run = add({one, two});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("one.mp3\ntwo.mp3\n"));
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(run.outText(), QStringLiteral("one.mp3\ntwo.mp3\n"));
     QList<gpodpeer::PeerSong> songs = added();
     ASSERT_EQ(songs.size(), 2);
     EXPECT_EQ(songs[0].title, QStringLiteral("Gr\u00fc\u00dfe"));
@@ -102,7 +91,7 @@ TEST_F(CliAddTest, ValuesComeFromTheTagsUnlessGiven)
     // Values given replace the tags' in every file; the others still come from the tags.
     run = add({QStringLiteral("--artist"), QStringLiteral("Everyone"), QStringLiteral("--track"), QStringLiteral("9"),
                QStringLiteral("--length"), QStringLiteral("100"), one, two});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
     songs = added().mid(2);
     ASSERT_EQ(songs.size(), 2);
     for (const gpodpeer::PeerSong &s : songs) {
@@ -123,7 +112,7 @@ TEST_F(CliAddTest, UnreadableFileIsNamedAndTheOthersAreAdded)
     const QString also = song(QStringLiteral("also.mp3"), {"Also", "", "", "", ""});
     const CliRun run = add({good, text, also});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("The following files couldn't be read:\n") + text + QLatin1Char('\n'));
+    EXPECT_EQ(run.errText(), QStringLiteral("The following files couldn't be read:\n") + text + QLatin1Char('\n'));
     EXPECT_EQ(addedTitles(), (QStringList{"Good", "Also"}));
 
     // Nothing readable at all: nothing is written.
@@ -141,13 +130,13 @@ TEST_F(CliAddTest, FoldersWithAndWithoutRecursive)
     testutil::writeFile(m_pc.path() + QStringLiteral("/music/cover.jpg"), "jpeg");
 
     CliRun run = add({m_pc.path() + QStringLiteral("/music")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
     QStringList titles = addedTitles();
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Loud", "Top"}));
 
     run = add({QStringLiteral("--recursive"), m_pc.path() + QStringLiteral("/music")});
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.exitCode, 0) << run.errText().toStdString();
     titles = addedTitles().mid(2);
     ASSERT_EQ(titles.size(), 4);
     EXPECT_EQ(titles.mid(0, 2), (QStringList{"Deepest", "Inner"}));  // the deepest folders first
@@ -159,7 +148,7 @@ TEST_F(CliAddTest, FoldersWithAndWithoutRecursive)
     QDir().mkpath(m_pc.path() + QStringLiteral("/empty"));
     run = add({m_pc.path() + QStringLiteral("/empty")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_FALSE(run.err.isEmpty());
+    EXPECT_FALSE(run.errText().isEmpty());
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "shell/modOpenDir.h"
 #include "tests/browser/browserfixture.h"
 #include "tests/support/cliptexts.h"
+#include "tests/support/clirun.h"
 #include "tests/support/fat32volume.h"
+#include "tests/support/progresswindow.h"
 #include "tests/support/testutil.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/frmCopyToIPod.h"
@@ -37,7 +39,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,24 +157,6 @@ void drop(frmCopyToIPod &w, const QStringList &paths, bool *accepted = nullptr)
     QCoreApplication::sendEvent(viewport, &dropped);
 }
 
-// The progress window's lines.
-QStringList progressLines()
-{
-    QStringList lines;
-    auto *list = frmProgress::instance()->findChild<QListWidget *>(QStringLiteral("lstProgress"));
-    for (int row = 0; row < list->count(); ++row)
-        lines << list->item(row)->text();
-    return lines;
-}
-
-void closeProgressWindow()
-{
-    if (QPointer<frmProgress> progress = frmProgress::instance()) {
-        progress->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
 // Lets the windows closed meanwhile go.
 void settle()
 {
@@ -194,7 +177,7 @@ protected:
     void TearDown() override
     {
         platform::setFaultHook({});
-        closeProgressWindow();
+        testutil::closeProgressWindow();
     }
 
     PCFiles pc;
@@ -649,11 +632,9 @@ struct MainOn {
 
 bool makeDemoIPod(const QString &folder)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder});
-    if (!tool.waitForFinished(60000) || tool.exitCode() != 0) {
-        ADD_FAILURE() << tool.readAll().toStdString();
+    const testutil::CliRun made = testutil::runProgram(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder}, 60000);
+    if (made.exitCode != 0) {
+        ADD_FAILURE() << made.outText().toStdString() << made.errText().toStdString();
         return false;
     }
     return true;
@@ -794,7 +775,7 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
     EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
     // The progress window's list begins with the transfer and a line per file, then the report.
-    QStringList lines = progressLines();
+    QStringList lines = testutil::progressLines();
     for (QString &line : lines)
         line = line.trimmed();
     EXPECT_TRUE(frmProgress::instance()->isVisible());
@@ -834,7 +815,7 @@ TEST_F(CopyToIPodWindowTest, RunOnAFat32IPod)
         EXPECT_EQ(toipod::openCopyToIPodWindow(), nullptr);
         EXPECT_TRUE(m.messages.shown().isEmpty()) << m.messages.lastText().toStdString();
         expectCopied(m, sources, songsBefore);
-        closeProgressWindow();
+        testutil::closeProgressWindow();
     }
     EXPECT_EQ(volume.check(), QString());
 }
@@ -900,5 +881,5 @@ TEST_F(CopyToIPodWindowTest, ARunWaitsForADeletionInProgress)
     }));
     EXPECT_EQ(toipod::openCopyToIPodWindow(), w);
     EXPECT_EQ(w->model()->rowCount(), 1);
-    closeProgressWindow();
+    testutil::closeProgressWindow();
 }

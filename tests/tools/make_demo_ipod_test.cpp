@@ -1,34 +1,27 @@
 // The demo iPod tool, run as a user runs it.
 
+#include "tests/support/clirun.h"
 #include "tests/support/testutil.h"
 #include "tools/gpodpeer/gpodpeer.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-int runTool(const QString &folder, QString *output = nullptr)
+testutil::CliRun runTool(const QString &folder)
 {
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::MergedChannels);
-    tool.start(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder});
-    if (!tool.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromUtf8(tool.readAll());
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    return testutil::runProgram(QStringLiteral(TARVEX_MAKE_DEMO_IPOD), {folder}, 120000);
 }
 
 TEST(MakeDemoIPod, MakesADatabaseWithPlayableFilesAndAnOnTheGoList)
 {
     QTemporaryDir temp;
     const QString root = temp.filePath(QStringLiteral("demo"));
-    QString output;
-    ASSERT_EQ(runTool(root, &output), 0) << output.toStdString();
+    const testutil::CliRun made = runTool(root);
+    ASSERT_EQ(made.exitCode, 0) << made.errText().toStdString();
 
     QString error;
     const auto db = gpodpeer::readDatabase(root, &error);
@@ -55,7 +48,8 @@ TEST(MakeDemoIPod, MakesADatabaseWithPlayableFilesAndAnOnTheGoList)
 
     // A demo folder may be made again; the program copied into it stays.
     testutil::writeFile(root + QStringLiteral("/tarvex"), "program");
-    ASSERT_EQ(runTool(root, &output), 0) << output.toStdString();
+    const testutil::CliRun again = runTool(root);
+    ASSERT_EQ(again.exitCode, 0) << again.errText().toStdString();
     EXPECT_EQ(testutil::readFile(root + QStringLiteral("/tarvex")), QByteArray("program"));
 }
 
@@ -64,7 +58,7 @@ TEST(MakeDemoIPod, RefusesAFolderItDidNotMake)
     testutil::TempIPod ipod;
     const QByteArray someonesDatabase("not a demo");
     ipod.writeDatabase(someonesDatabase);
-    EXPECT_NE(runTool(ipod.root()), 0);
+    EXPECT_NE(runTool(ipod.root()).exitCode, 0);
     EXPECT_EQ(ipod.readDatabase(), someonesDatabase);
 }
 

@@ -5,6 +5,8 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
+#include "tests/support/cliptexts.h"
+#include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
 #include "tests/topc/topcipod.h"
 #include "topc/frmCopyToPC.h"
@@ -30,14 +32,6 @@ using topctest::TopcIPod;
 
 namespace {
 
-// Pictures of the windows, to look at them, when TARVEX_SHOT_DIR names a folder.
-void saveShot(QWidget *widget, const char *name)
-{
-    if (!qEnvironmentVariableIsSet("TARVEX_SHOT_DIR"))
-        return;
-    EXPECT_TRUE(widget->grab().save(qEnvironmentVariable("TARVEX_SHOT_DIR") + QLatin1Char('/') + QLatin1String(name)));
-}
-
 class CopyToPCWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,10 +47,7 @@ protected:
     {
         if (QWidget *window = topc::openCopyToPCWindow())
             delete window;
-        if (QPointer<frmProgress> progress = frmProgress::instance()) {
-            progress->close();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        testutil::closeProgressWindow();
     }
 
     frmCopyToPC *open()
@@ -66,14 +57,6 @@ protected:
     }
     QString pc() const { return m_pc.path() + QLatin1Char('/'); }
     QStringList pcFiles() const { return testutil::filesBelow(m_pc.path()); }
-    static QStringList progressLines()
-    {
-        QStringList lines;
-        auto *list = frmProgress::instance()->findChild<QListWidget *>(QStringLiteral("lstProgress"));
-        for (int row = 0; row < list->count(); ++row)
-            lines << list->item(row)->text();
-        return lines;
-    }
 
     TopcIPod ipod;
     QTemporaryDir m_pc;
@@ -91,7 +74,7 @@ TEST_F(CopyToPCWindowTest, OnePlaylistFillsTheFolderAndTheExampleFollowsTheTempl
     EXPECT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("Road Trip/"));
     EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/Artist - Title.mp3"));
 
-    saveShot(window, "copytopc.png");
+    testutil::saveShot(window, QStringLiteral("copytopc.png"));
     window->txtFormat()->clear();
     QTest::keyClicks(window->txtFormat(), QStringLiteral("%n %g"));
     EXPECT_EQ(window->lblExample()->text(), QStringLiteral("Example: ") + pc() + QStringLiteral("Road Trip/TrackNbr Genre.mp3"));
@@ -115,7 +98,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
         EXPECT_EQ(chooser->lstTemplates()->item(0)->text(), QStringLiteral("TrackNbr - Title.mp3"));
         EXPECT_EQ(chooser->lstTemplates()->item(5)->text(), QStringLiteral("Genre\\Artist\\Album\\TrackNbr - Title.mp3"));
         EXPECT_FALSE(chooser->cmdOk()->isEnabled());
-        saveShot(chooser, "templates.png");
+        testutil::saveShot(chooser, QStringLiteral("templates.png"));
         QListWidget *list = chooser->lstTemplates();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(4)).center());
         EXPECT_TRUE(chooser->cmdOk()->isEnabled());
@@ -148,7 +131,7 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_EQ(appSettings().defaultExtractFormat, QStringLiteral("%a - %t"));
     EXPECT_TRUE(messages.shown().isEmpty());
 
-    const QStringList lines = progressLines();
+    const QStringList lines = testutil::progressLines();
     EXPECT_EQ(lines.first(), QStringLiteral("Transferring playlist [Road Trip]"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Transferring playlist [Rock/Pop]")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Beat - Hello.mp3    ")));
@@ -237,7 +220,7 @@ TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Tarvex - Error copying file"));
     QTimer::singleShot(0, &dialog, [&dialog] {
         EXPECT_EQ(dialog.txtRename()->text(), QStringLiteral("Beat - Hello.mp3"));
-        saveShot(&dialog, "smartcopy.png");
+        testutil::saveShot(&dialog, QStringLiteral("smartcopy.png"));
         dialog.txtRename()->setText(QStringLiteral("../outside.mp3"));
         dialog.button(QStringLiteral("cmdRename"))->click();
         EXPECT_TRUE(dialog.isVisible());  // refused: still open

@@ -1,6 +1,8 @@
 #include "tools/mp3maker/mp3maker.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <taglib/apetag.h>
 #include <taglib/id3v1tag.h>
@@ -134,6 +136,19 @@ bool writeTags(const QString &path, TagKind kind, const Tags &tags)
     }
     }
     return false;
+}
+
+bool writeTone(const QString &path, double seconds, double leadingSilence)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    QStringList sox{QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                    QStringLiteral("2"), wav, QStringLiteral("synth"), QString::number(seconds), QStringLiteral("sine"),
+                    QStringLiteral("440"), QStringLiteral("vol"), QStringLiteral("0.5")};
+    if (leadingSilence > 0)
+        sox << QStringLiteral("pad") << QString::number(leadingSilence) << QStringLiteral("0");
+    return dir.isValid() && QProcess::execute(QStringLiteral("sox"), sox) == 0
+           && QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, path}) == 0;
 }
 
 }  // namespace mp3maker

@@ -1,8 +1,8 @@
 #pragma once
 
 // Small MP3 files for the tests and the benchmarks: MPEG audio frames made byte by byte (so their
-// length is exact), an ID3v2.2 tag (which TagLib reads but does not write), and tags written with
-// TagLib in each ID3 version and text encoding and as APE.
+// length is exact), an ID3v2.2 tag (which TagLib reads but does not write), tags written with
+// TagLib in each ID3 version and text encoding and as APE, and real tones encoded by sox and lame.
 
 #include <QByteArray>
 #include <QString>
@@ -42,5 +42,9 @@ struct Tags {
 
 // Writes `tags` into the MP3 file at `path` as `kind`, and no other tag. False when TagLib fails.
 bool writeTags(const QString &path, TagKind kind, const Tags &tags);
+
+// Writes to `path` an MP3 (128 kbit/s, 44.1 kHz stereo) of `leadingSilence` seconds of silence and
+// then `seconds` of a 440 Hz tone at half of full scale, made with sox and lame. False when either fails.
+bool writeTone(const QString &path, double seconds, double leadingSilence = 0);
 
 }  // namespace mp3maker
