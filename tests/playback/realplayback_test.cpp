@@ -75,13 +75,14 @@ TEST_F(RealPlayback, aSongIsHeardAdvancesPausesAndIsFollowedByTheNext)
     panel.cmdPlayClick();
     EXPECT_EQ(panel.playerStatus(), "Status: Playing");
 
-    // The song's end, seen by the timer's step, starts the next one.
+    // The song's end, seen by the timer's step, starts the next one. The bounds only keep a hung
+    // pipeline from hanging the test; a machine busy with other tests may open the next song slowly.
     const bool next = runUntil([&] {
         panel.timerStep();
         return panel.songInfo().contains(QLatin1String("Song 1"));
-    }, 6000);
+    }, 15000);
     EXPECT_TRUE(next) << panel.songInfo().toStdString();
-    EXPECT_TRUE(runUntil([&] { return backend.positionMs() > 1300; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return backend.positionMs() > 1300; }, 15000));
 
     // Stopped, nothing more is heard.
     panel.cmdStopClick();
