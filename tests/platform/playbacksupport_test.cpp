@@ -1,5 +1,5 @@
 // What playback lacks, asked of the real GStreamer registry in a child process whose plug-in
-// folder is the system's, an empty one, or the system's without the MP3 decoder, and of Qt's media
+// folder is the system's, an empty one, or the system's without any MP3 decoder, and of Qt's media
 // back end where it cannot load.
 #include "platform/multimedia/playbacksupport.h"
 #include "tests/support/brokenmediaplugin.h"
@@ -16,6 +16,12 @@
 namespace {
 
 const QString kSystemPlugins = QStringLiteral("/usr/lib/x86_64-linux-gnu/gstreamer-1.0");
+
+// The plug-ins that can decode MP3: plugins-good's, and FFmpeg's where a machine has it too.
+bool decodesMp3(const QString &pluginFile)
+{
+    return pluginFile == QLatin1String("libgstmpg123.so") || pluginFile == QLatin1String("libgstlibav.so");
+}
 
 // `pluginFolder` empty: GStreamer's own plug-ins. A fresh registry each time, so none is reused.
 // `qtPlugins`: a folder Qt looks into for plug-ins before its own.
@@ -51,7 +57,7 @@ TEST(PlaybackSupport, namesWhatGStreamerLacks)
     const QString withoutMp3 = work.path() + QStringLiteral("/without-mp3");
     ASSERT_TRUE(QDir().mkpath(empty) && QDir().mkpath(withoutMp3));
     for (const QFileInfo &plugin : QDir(kSystemPlugins).entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
-        if (plugin.fileName() != QLatin1String("libgstmpg123.so")) {
+        if (!decodesMp3(plugin.fileName())) {
             ASSERT_TRUE(QFile::link(plugin.filePath(), withoutMp3 + QLatin1Char('/') + plugin.fileName()));
         }
     }
