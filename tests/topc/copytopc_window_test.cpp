@@ -137,7 +137,7 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_TRUE(lines.contains(QStringLiteral("Beat - Hello.mp3    ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Created ") + pc() + QStringLiteral("iTunes Import.xml.      ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 6 MB")));  // 1.5 three times, rounded after each: 2, 4, 6
+    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 0 MB")));  // three files of some 6 KB together
     EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
 
     // The copy window waits, disabled, and goes with the progress window.
