@@ -5,6 +5,7 @@
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
 #include "common/format.h"
+#include "common/productinfo.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/runtimefailure.h"
@@ -23,6 +24,7 @@ namespace {
 
 const char *const kUsage =
     "usage: tarvex-cli [--ipod ROOT] COMMAND\n"
+    "       tarvex-cli --help | --version\n"
     "  info       what the iPod's database holds\n"
     "  songs      one line per song: index, ID, title, artist, album, genre, length, size (MB),\n"
     "             track, rating, file type, file name, comment (tab-separated)\n"
@@ -104,8 +106,8 @@ void printPlaylists(clsITunesDB &db, QTextStream &out)
 }
 
 // The numbers `add` takes, each no larger than its field in the song record holds: the length is
-// stored in milliseconds in 32 bits, the track number in 32 bits (kept signed in memory), the bit
-// rate in the 16-bit field of the record in memory.
+// stored in milliseconds in 32 bits, the bit rate in the 16-bit field of the record in memory; the
+// track number takes what the window's track number editor takes.
 struct NumberOption {
     const char *name;
     qlonglong largest;
@@ -115,7 +117,7 @@ struct NumberOption {
 const NumberOption *numberOption(const QString &name)
 {
     static const NumberOption options[] = {
-        {"--track", 0x7FFFFFFF, [](clsSong &song, qlonglong value) { song.trackNbr = static_cast<qint32>(value); }},
+        {"--track", 65535, [](clsSong &song, qlonglong value) { song.trackNbr = static_cast<qint32>(value); }},
         {"--length", 0xFFFFFFFFLL / 1000, [](clsSong &song, qlonglong value) { song.length = static_cast<qint32>(value); }},
         {"--bitrate", 0x7FFF, [](clsSong &song, qlonglong value) { song.bitrate = static_cast<qint16>(value); }},
     };
@@ -297,6 +299,14 @@ const std::map<QString, CommandEntry> &commands()
 int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
 {
     QStringList args = arguments;
+    if (args.size() == 1 && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        out << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args.first() == QLatin1String("--version")) {
+        out << "tarvex-cli " << productinfo::kVersion << '\n';
+        return 0;
+    }
     QString root;
     if (!args.isEmpty() && args.first() == QLatin1String("--ipod")) {
         if (args.size() < 2) {
@@ -305,11 +315,18 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         root = args.at(1);
         args = args.mid(2);
+        // Named here: the search for the iPod that follows a wrong root tells about drives instead.
+        if (!QFileInfo(root).isDir()) {
+            err << "No such folder: " << root << '\n';
+            return 1;
+        }
     }
-    if (args.isEmpty() || !commands().count(args.first())) {
+    if (args.isEmpty()) {
         err << kUsage;
         return 2;
     }
+    if (!commands().count(args.first()))
+        return usageError(err, QStringLiteral("unknown command: %1").arg(args.first()));
     const CommandEntry &command = commands().at(args.first());
     if (!command.takesArguments && args.size() > 1)
         return usageError(err, QStringLiteral("%1 takes no arguments (options such as --ipod come first).").arg(args.first()));

@@ -100,8 +100,9 @@ int copyCommand(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
     if (rest.size() < 2)
         return usage(QStringLiteral("Name the folder and what to copy."));
 
-    QString folder = withTrailingSeparator(rest.first());
-    if (playlists)
+    // An empty folder stays empty, so the check names it as missing rather than as the root.
+    QString folder = rest.first().isEmpty() ? QString() : withTrailingSeparator(rest.first());
+    if (!folder.isEmpty() && playlists)
         folder += kPlaylistNameTag + QLatin1Char('/');
     const TransferCheck check = checkTransfer(folder, format, playlists);
     if (check != TransferCheck::Ok)

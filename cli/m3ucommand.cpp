@@ -23,10 +23,14 @@ int m3uCommand(clsITunesDB &db, const QStringList &args, QTextStream &out, QText
     }
     const QString path = QFileInfo(rest.first()).absoluteFilePath();
     const QList<qint32> songs = songsOfItems(db, *items, playlists);
-    if (!writeM3UPlaylist(path, db, songs, &error)) {
+    qsizetype written = 0;
+    if (!writeM3UPlaylist(path, db, songs, &error, {}, &written)) {
         err << "Cannot write " << path << ": " << error << '\n';
         return 1;
     }
-    out << path << ": " << songs.size() << " songs" << '\n';
+    // Only the songs that got a line count; the others are told apart.
+    out << path << ": " << written << " songs" << '\n';
+    if (written < songs.size())
+        err << songs.size() - written << " songs name no file on the iPod and got no line." << '\n';
     return 0;
 }

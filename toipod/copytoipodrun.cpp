@@ -1,5 +1,6 @@
 #include "toipod/copytoipodrun.h"
 
+#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/drives.h"
@@ -103,7 +104,12 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
             outcome.refusals.append(queued.message);
     }
     outcome.totalFiles = rows;
-    outcome.totalData = listMB;  // the whole list, as the space check counted it
+    // The report's megabytes: the files' bytes summed, then rounded (the space check above keeps
+    // its rounding after each row).
+    qint64 listBytes = 0;
+    for (int r = 0; r < rows; ++r)
+        listBytes += list.row(r).actualSize;
+    outcome.totalData = static_cast<qint32>(roundHalfEven(static_cast<double>(listBytes) / kBytesPerMB));
 
     m_progress.BeginTransaction();
     m_progress.Increment(QStringLiteral("Transferring files to iPod..."));

@@ -46,7 +46,7 @@ struct CopyToIPodOutcome {
     UpdateResult result;
     bool written = false;
     qint32 totalFiles = 0;
-    qint32 totalData = 0;  // whole megabytes
+    qint32 totalData = 0;  // megabytes: the files' bytes summed, then rounded
     // Rows the database would not queue (each told in a warning); the others were copied.
     QList<UserMessage> refusals;
 };

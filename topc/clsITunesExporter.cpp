@@ -4,12 +4,18 @@
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
 
-#include <QSaveFile>
+#include "topc/songfilecopy.h"
+
+#include <QUrl>
+
+#include <algorithm>
 
 QString clsITunesExporter::URLEncode(const QString &strInput)
 {
-    QString encoded = strInput;
-    return encoded.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString path = strInput;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // RFC 3986: all but the unreserved characters and the path's own "/" as UTF-8 bytes in "%XX".
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, QByteArrayLiteral("/")));
 }
 
 QByteArray clsITunesExporter::importFileText(const QList<clsExportedSong> &songList) const
@@ -33,8 +39,10 @@ QByteArray clsITunesExporter::importFileText(const QList<clsExportedSong> &songL
         line(QStringLiteral("<dict>"));
         line(QStringLiteral("<key>Track ID</key><integer>%1</integer>").arg(number));
         line(QStringLiteral("<key>Track Number</key><integer>%1</integer>").arg(song.trackNbr));
-        line(QStringLiteral("<key>Rating</key><integer>%1</integer>").arg(qint32(song.rating) * 20));
-        // A Linux path begins with "/" already.
+        // A damaged rating byte can read as more than five stars; iTunes takes 0 to 100.
+        line(QStringLiteral("<key>Rating</key><integer>%1</integer>").arg(std::clamp(qint32(song.rating) * 20, 0, 100)));
+        // Percent-encoded, the location holds no "]]>" and no control character; a Linux path
+        // begins with "/" already.
         line(QStringLiteral("<key>Location</key><string><![CDATA[file://localhost") + URLEncode(exported.physicalLocation) +
              QStringLiteral("]]></string>"));
         line(QStringLiteral("</dict>"));
@@ -47,9 +55,10 @@ QByteArray clsITunesExporter::importFileText(const QList<clsExportedSong> &songL
 
 void clsITunesExporter::createImportFile(const QString &fldr, const QList<clsExportedSong> &songList) const
 {
+    // Written under a new name and renamed over the old file: a link standing there is replaced,
+    // never written through.
     const QString path = fldr + QStringLiteral("iTunes Import.xml");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(importFileText(songList)) < 0 || !file.commit())
+    if (const std::optional<QString> failure = replaceFileContents(path, importFileText(songList)))
         throw platform::makeFailure(platform::ErrorNumber::PathFileAccess, QStringLiteral("cannot write"), path,
-                                    file.errorString());
+                                    *failure);
 }

@@ -4,13 +4,15 @@
 #include "platform/ipodpath.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const KeepResponsive &keepResponsive)
 {
     QStringList lines;
     lines.reserve(songs.size());
-    const QString root = db.ipodRoot();
+    // Absolute, so the playlist plays from wherever it is opened, also after a relative root.
+    const QString root = QFileInfo(db.ipodRoot()).absoluteFilePath();
     for (qint32 index : songs) {
         if (keepResponsive)
             keepResponsive();
@@ -26,14 +28,17 @@ bool isUsableM3UPath(const QString &path)
 }
 
 bool writeM3UPlaylist(const QString &path, clsITunesDB &db, const QList<qint32> &songs, QString *error,
-                      const KeepResponsive &keepResponsive)
+                      const KeepResponsive &keepResponsive, qsizetype *linesWritten)
 {
+    if (linesWritten)
+        *linesWritten = 0;
     if (error)
         error->clear();
     if (!isUsableM3UPath(path))
         return false;
     QString text;
-    for (const QString &line : m3uLines(db, songs, keepResponsive))
+    const QStringList lines = m3uLines(db, songs, keepResponsive);
+    for (const QString &line : lines)
         text += line + QLatin1String("\r\n");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
@@ -41,5 +46,7 @@ bool writeM3UPlaylist(const QString &path, clsITunesDB &db, const QList<qint32> 
             *error = file.errorString();
         return false;
     }
+    if (linesWritten)
+        *linesWritten = lines.size();
     return true;
 }

@@ -9,8 +9,8 @@ class clsITunesDB;
 
 // The M3U playlist that points at song files on the iPod itself, for a player on the PC.
 
-// The file's lines: each song's real path on the iPod (found without regard to case), in the
-// order given. A song whose location would leave the iPod gets no line.
+// The file's lines: each song's real, absolute path on the iPod (found without regard to case), in
+// the order given. A song whose location would leave the iPod gets no line.
 QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const KeepResponsive &keepResponsive = {});
 
 // Whether `path` may receive the playlist: an absolute local path (a cancelled dialog gives none).
@@ -18,9 +18,10 @@ bool isUsableM3UPath(const QString &path);
 
 // Writes the playlist to `path` (created or replaced): UTF-8, each line ended by CR LF, no header.
 // False when `path` is not usable or the file cannot be written (`error` then says why; it stays
-// empty for an unusable path, which is no failure to report).
+// empty for an unusable path, which is no failure to report). `linesWritten` gets the number of
+// songs the file names.
 bool writeM3UPlaylist(const QString &path, clsITunesDB &db, const QList<qint32> &songs, QString *error,
-                      const KeepResponsive &keepResponsive = {});
+                      const KeepResponsive &keepResponsive = {}, qsizetype *linesWritten = nullptr);
 
 inline const QString kM3UExportedMessage =
     QStringLiteral("Winamp-style playlist was exported successfully.\rYou can now use this playlist to play music "

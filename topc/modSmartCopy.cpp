@@ -1,11 +1,12 @@
 #include "topc/modSmartCopy.h"
 
-#include "platform/fileops.h"
-
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,37 +20,70 @@ QString errorLine(const QString &target, const QString &reason)
            QStringLiteral(")\r\n");
 }
 
-// Whether the file at `path` may be replaced: the program does not force a read-only file.
+// Whether the file at `path` may be replaced: the program does not force a read-only file. A file
+// that grants nobody write permission is read-only (as FAT shows its read-only attribute), also to
+// root, whom access() lets write anything; for the others access() decides as usual.
 std::optional<QString> replaceRefusal(const QString &path)
 {
-    if (::access(QFile::encodeName(path).constData(), W_OK) == 0)
-        return std::nullopt;
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return QString::fromLocal8Bit(std::strerror(EACCES));
+    if (::access(name.constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
 }
 
-void copyInto(const QString &source, const QString &target, const KeepResponsive &keepResponsive,
+class SourceFile {
+public:
+    explicit SourceFile(const SongSource &source) : m_fd(openSongSource(source)), m_error(m_fd < 0 ? errno : 0) {}
+    ~SourceFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SourceFile(const SourceFile &) = delete;
+    SourceFile &operator=(const SourceFile &) = delete;
+    int fd() const { return m_fd; }
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error;
+};
+
+void copyInto(const SongSource &source, const QString &target, const KeepResponsive &keepResponsive,
               SmartCopyResult &result)
 {
     result.target = target;
-    if (!platform::fileExists(source)) {
-        result.copied = false;
-        result.errors += missingSourceError(source);
+    result.copied = false;
+    const SourceFile in(source);
+    if (in.fd() < 0) {
+        result.errors += isMissingSourceError(in.error())
+                             ? missingSourceError(source.path)
+                             : errorLine(target, QString::fromLocal8Bit(std::strerror(in.error())));
         return;
     }
-    if (const std::optional<QString> failure = copySongFile(source, target, keepResponsive)) {
-        result.copied = false;
+    qint64 bytes = 0;
+    if (const std::optional<QString> failure = copySongFile(in.fd(), target, keepResponsive, &bytes)) {
         result.errors += errorLine(target, *failure);
         return;
     }
     result.copied = true;
+    result.bytesCopied = bytes;
 }
 
 }  // namespace
 
 bool isAcceptableRenameName(const QString &name)
 {
-    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QLatin1String("..")) && name != QLatin1String(".");
+    const bool control = std::any_of(name.begin(), name.end(),
+                                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return !name.trimmed().isEmpty() && !control && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && name != QLatin1String(".") &&
+           name.toUtf8().size() <= 255;
 }
 
 void resetSmartCopy()
@@ -61,7 +95,7 @@ void resetSmartCopy()
 bool overwriteAllChosen() { return g_overwriteAllChosen; }
 bool skipAllChosen() { return g_skipAllChosen; }
 
-SmartCopyResult smartCopy(const QString &source, const QString &startTarget, IFileExistsDialog &dialog,
+SmartCopyResult smartCopy(const SongSource &source, const QString &startTarget, IFileExistsDialog &dialog,
                           const KeepResponsive &keepResponsive)
 {
     SmartCopyResult result;

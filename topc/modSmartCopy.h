@@ -1,6 +1,7 @@
 #pragma once
 
 #include "topc/songfilecopy.h"
+#include "topc/songsource.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ public:
 };
 
 // A name the Rename choice may take: not empty, no separator, no "..", so the renamed copy stays
-// in the target's folder.
+// in the target's folder; no control character, and no longer than a file system takes.
 bool isAcceptableRenameName(const QString &name);
 
 // Clears the all-choices (Overwrite All, Skip All) of the previous transfer.
@@ -36,11 +37,14 @@ struct SmartCopyResult {
     bool copied = false;
     QString target;  // where the copy went (the renamed target after a Rename)
     QString errors;  // the error lines, each ended by CR LF; empty when none
+    qint64 bytesCopied = 0;
 };
 
 // Copies `source` (a song file on the iPod) to `target` (its folder exists), asking `dialog` when
-// a file stands at the target. Errors are gathered, not shown: the caller reports them.
-SmartCopyResult smartCopy(const QString &source, const QString &target, IFileExistsDialog &dialog,
+// a file stands at the target. Errors are gathered, not shown: the caller reports them. A source
+// that cannot be opened as a regular file (without links below the iPod's root, when given) is
+// missing.
+SmartCopyResult smartCopy(const SongSource &source, const QString &target, IFileExistsDialog &dialog,
                           const KeepResponsive &keepResponsive = {});
 
 // The error line of a song whose file `source` is not on the iPod.

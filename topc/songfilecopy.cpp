@@ -47,7 +47,8 @@ private:
 
 // Copies everything from `in` to `out`: the kernel's copy where the file systems allow it, plain
 // reads and writes where they do not.
-std::optional<int> copyContents(int in, int out, const KeepResponsive &keepResponsive, const QString &target)
+std::optional<int> copyContents(int in, int out, const KeepResponsive &keepResponsive, const QString &target,
+                                qint64 &copiedBytes)
 {
     bool kernelCopy = true;
     std::unique_ptr<char[]> buffer;
@@ -61,8 +62,10 @@ std::optional<int> copyContents(int in, int out, const KeepResponsive &keepRespo
         }
         if (kernelCopy) {
             const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
-            if (copied > 0)
+            if (copied > 0) {
+                copiedBytes += copied;
                 continue;
+            }
             if (copied == 0)
                 return std::nullopt;
             if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EBADF)
@@ -88,18 +91,17 @@ std::optional<int> copyContents(int in, int out, const KeepResponsive &keepRespo
             }
             done += put;
         }
+        copiedBytes += got;
     }
 }
 
 }  // namespace
 
-std::optional<QString> copySongFile(const QString &source, const QString &target, const KeepResponsive &keepResponsive)
-{
-    const QByteArray sourceName = QFile::encodeName(source);
-    FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0)
-        return systemReason(errno);
+namespace {
 
+// Fills a new file beside `target` through `fill` and renames it over `target` once complete.
+std::optional<QString> replaceWith(const QString &target, const std::function<std::optional<int>(int)> &fill)
+{
     const QString folder = QFileInfo(target).absolutePath();
     QByteArray temporaryName = QFile::encodeName(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
     FileDescriptor out(::mkostemp(temporaryName.data(), O_CLOEXEC));
@@ -112,14 +114,15 @@ std::optional<QString> copySongFile(const QString &source, const QString &target
         ::unlink(temporaryName.constData());
         return systemReason(error);
     };
-    if (const std::optional<int> error = copyContents(in.get(), out.get(), keepResponsive, target))
+    if (const std::optional<int> error = fill(out.get()))
         return fail(*error);
 
     // mkstemp makes the file private; the copy gets the mode a new file gets (0666 less the umask),
-    // or the mode of the file it replaces. File systems without modes refuse: harmless.
+    // or the mode of the regular file it replaces (a link is not asked). File systems without modes
+    // refuse: harmless.
     struct stat existing {};
     mode_t mode = 0;
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         mode = existing.st_mode & 07777;
     } else {
         mode = ::umask(0);
@@ -137,6 +140,35 @@ std::optional<QString> copySongFile(const QString &source, const QString &target
     if (::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0)
         return fail(errno);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> copySongFile(int source, const QString &target, const KeepResponsive &keepResponsive,
+                                    qint64 *copiedBytes)
+{
+    qint64 copied = 0;
+    const std::optional<QString> failure =
+        replaceWith(target, [&](int out) { return copyContents(source, out, keepResponsive, target, copied); });
+    if (!failure && copiedBytes)
+        *copiedBytes = copied;
+    return failure;
+}
+
+std::optional<QString> replaceFileContents(const QString &path, const QByteArray &bytes)
+{
+    return replaceWith(path, [&bytes](int out) -> std::optional<int> {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t put = ::write(out, bytes.constData() + done, size_t(bytes.size() - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return errno;
+            }
+            done += put;
+        }
+        return std::nullopt;
+    });
 }
 
 KeepResponsive eventPump(int intervalMs, std::function<void()> process)

@@ -13,6 +13,15 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+}  // namespace
+
 TransferRun::TransferRun(clsITunesDB &db, IProgress &progress, IFileExistsDialog &dialog)
     : m_db(db), m_progress(progress), m_dialog(dialog)
 {
@@ -32,6 +41,7 @@ TransferTotals TransferRun::run(const TransferRequest &request)
 {
     TransferTotals totals;
     QList<clsExportedSong> exportedSongs;
+    qint64 bytes = 0;
     m_failed = 0;
     resetSmartCopy();
     m_progress.BeginTransaction();
@@ -45,13 +55,15 @@ TransferTotals TransferRun::run(const TransferRequest &request)
             totals.totalFiles += qint32(playlist.songs.size());
             m_progress.AddNewSection(QStringLiteral("Transferring playlist [") + playlist.Title + QLatin1Char(']'));
             const QString folder = folderForPlaylist(request.folder, playlist.Title);
-            totals.totalData += copySongsToFolder(playlist.songs, folder, request.format, exportedSongs);
+            bytes += copySongsToFolder(playlist.songs, folder, request.format, exportedSongs);
         }
     } else {
         m_progress.AddNewSection(QStringLiteral("Transferring selected songs..."));
         totals.totalFiles += qint32(request.items.size());
-        totals.totalData += copySongsToFolder(request.items, request.folder, request.format, exportedSongs);
+        bytes += copySongsToFolder(request.items, request.folder, request.format, exportedSongs);
     }
+    // The bytes are summed and rounded once: rounding each song would count small files as nothing.
+    totals.totalData = qint32(std::min<double>(roundHalfEven(double(bytes) / kBytesPerMegabyte), INT32_MAX));
     totals.failedSongs = m_failed;
     if (totals.totalFiles <= 0)
         return totals;
@@ -62,7 +74,42 @@ TransferTotals TransferRun::run(const TransferRequest &request)
     return totals;
 }
 
-qint32 TransferRun::copySongsToFolder(const QList<qint32> &songs, const QString &fldr, const QString &format,
+namespace {
+
+QString writeError(const QString &target, const QString &reason)
+{
+    return QStringLiteral(" - There was a problem writing file ") + target + QLatin1Char('(') + reason +
+           QStringLiteral(")\r\n");
+}
+
+// The nearest folder along `path` that exists: where a link out of the chosen folder would show.
+QString nearestExistingFolder(QString path)
+{
+    while (!path.isEmpty() && !QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
+}
+
+// Why the copy may not go to `target`: it would land outside `folder`, or a folder on its way is a
+// link leading out of it. Empty when it may.
+QString placeRefusal(const QString &target, const QString &folder)
+{
+    if (!liesInsideFolder(target, folder))
+        return QStringLiteral("outside the chosen folder");
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString existing = nearestExistingFolder(QFileInfo(target).absolutePath());
+    if (!realFolder.isEmpty() && !liesInsideFolder(QFileInfo(existing).canonicalFilePath(), realFolder))
+        return QStringLiteral("a folder on the way leads outside the chosen folder");
+    return {};
+}
+
+}  // namespace
+
+qint64 TransferRun::copySongsToFolder(const QList<qint32> &songs, const QString &fldr, const QString &format,
                                       QList<clsExportedSong> &exportedSongs)
 {
     const QString root = m_db.ipodRoot();
@@ -72,41 +119,46 @@ qint32 TransferRun::copySongsToFolder(const QList<qint32> &songs, const QString 
     qint64 total = 0;
     for (qint32 index : songs) {
         const clsSong song = m_db.getSong(index);
-        const QString target =
-            fldr + buildSongFileName(song, format) + QLatin1Char('.') + songFileExtension(song.filename);
+        const QString target = fldr + fittedTargetName(buildSongFileName(song, format), songFileExtension(song.filename));
         const QString fileName = QFileInfo(target).fileName();
         SongTransferred outcome{index, target, false, {}};
 
-        bool folderReady = true;
-        try {
-            createFolders(target);
-        } catch (const platform::RuntimeFailure &failure) {
-            folderReady = false;
-            outcome.errors = QStringLiteral(" - There was a problem writing file ") + target + QLatin1Char('(') +
-                             failure.description() + QStringLiteral(")\r\n");
+        // Nothing is made or written unless the target lies inside the chosen folder.
+        QString refusal = placeRefusal(target, fldr);
+        if (refusal.isEmpty()) {
+            try {
+                createFolders(target);
+                refusal = placeRefusal(target, fldr);
+            } catch (const platform::RuntimeFailure &failure) {
+                refusal = failure.description();
+            }
         }
+        if (!refusal.isEmpty())
+            outcome.errors = writeError(target, refusal);
         m_progress.Increment(fileName);
-        if (folderReady) {
+        if (refusal.isEmpty()) {
             // A location that would leave the iPod resolves to nothing: no file is read for it, and
-            // it is reported as missing under the name the database gives.
+            // it is reported as missing under the name the database gives. The file itself is
+            // opened without following links below the iPod's root.
             const std::optional<QString> source = platform::resolveIPodPath(root, song.filename);
             const SmartCopyResult copy =
-                source ? smartCopy(*source, target, m_dialog, m_keepResponsive)
+                source ? smartCopy(SongSource(*source, root), target, m_dialog, m_keepResponsive)
                        : SmartCopyResult{false, target,
                                          missingSourceError(root + QString(song.filename).replace(QLatin1Char('\\'),
-                                                                                                  QLatin1Char('/')))};
+                                                                                                  QLatin1Char('/'))),
+                                         0};
             outcome.target = copy.target;
             outcome.copied = copy.copied;
             outcome.errors = copy.errors;
             if (copy.copied)
-                total = qint64(roundHalfEven(double(total) + double(song.filesize)));
+                total += copy.bytesCopied;
         }
         exportedSongs.append({index, outcome.target});
         reportSong(outcome);
         if (m_keepResponsive)
             m_keepResponsive();
     }
-    return qint32(total);
+    return total;
 }
 
 void TransferRun::reportSong(const SongTransferred &song)

@@ -31,7 +31,7 @@ struct SongTransferred {
 
 struct TransferTotals {
     qint32 totalFiles = 0;  // songs selected, copied or not
-    qint32 totalData = 0;   // whole megabytes copied
+    qint32 totalData = 0;   // megabytes copied: the bytes of every copy summed, then rounded
     qint32 failedSongs = 0;
     QString importFile;     // the iTunes import file written, empty when none
 };
@@ -51,8 +51,8 @@ public:
     TransferTotals run(const TransferRequest &request);
 
     // Copies `songs` into `fldr` (ending in "/"), appending one record per song to
-    // `exportedSongs`; returns the whole megabytes copied.
-    qint32 copySongsToFolder(const QList<qint32> &songs, const QString &fldr, const QString &format,
+    // `exportedSongs`; returns the bytes copied. No copy is made outside `fldr`.
+    qint64 copySongsToFolder(const QList<qint32> &songs, const QString &fldr, const QString &format,
                              QList<clsExportedSong> &exportedSongs);
 
 private:

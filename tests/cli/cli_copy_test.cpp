@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -90,6 +93,12 @@ TEST_F(CliCopyTest, SongsCopiedByteForByteUnderTheirTemplateNames)
     }
     EXPECT_EQ(lines.at(3), QString(61, QLatin1Char('-')));
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
+    // The megabytes of the three files' bytes together, rounded once.
+    qint64 bytes = 0;
+    for (int song : {0, 7, 42})
+        bytes += QFileInfo(s_songs.at(song).file).size();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: %1 MB").arg(std::nearbyint(double(bytes) / 1048576.0))))
+        << bytes << " bytes\n" << copied.outText().toStdString();
     EXPECT_EQ(lines.last(), QString(61, QLatin1Char('-')));
 
     // Again: every target exists and is skipped; with --existing overwrite each is copied again.
@@ -132,36 +141,73 @@ TEST_F(CliCopyTest, TwoPlaylistsIntoFoldersWithAnImportFile)
     }
     const QByteArray text = testutil::readFile(xml);
     EXPECT_EQ(text.count("<key>Track ID</key>"), total);
-    EXPECT_TRUE(text.contains((QStringLiteral("file://localhost") + m_pc.filePath(first.at(1))).toUtf8()));
+    // Each location a percent-encoded URL of a copy inside its playlist's folder.
+    QStringList locations;
+    static const QRegularExpression kLocation(QStringLiteral("<!\\[CDATA\\[(file://localhost/[^\\]]*)\\]\\]>"));
+    for (auto it = kLocation.globalMatch(QString::fromUtf8(text)); it.hasNext();)
+        locations << QUrl(it.next().captured(1)).path(QUrl::FullyDecoded);
+    EXPECT_EQ(locations.size(), total);
+    EXPECT_FALSE(locations.filter(QRegularExpression(QStringLiteral("^") +
+                                                     QRegularExpression::escape(m_pc.filePath(first.at(1)) + QLatin1Char('/'))))
+                     .isEmpty());
 }
 
-// The demo's long titles make names longer than the file system takes: those songs fail, the others
-// are copied, and the exit code says so.
-TEST_F(CliCopyTest, NamesTooLongFailPerSong)
+// The demo's long titles make names longer than the file system takes: each is shortened at a
+// character boundary before its extension, and every song is copied.
+TEST_F(CliCopyTest, NamesTooLongAreShortened)
 {
     const QStringList favourites = playlistTitled(QString::fromUtf8("Favourites ★"));
     ASSERT_FALSE(favourites.isEmpty());
     const CliRun copied = cli({QStringLiteral("copy"), QStringLiteral("--playlists"), m_pc.path(), favourites.at(0)});
-    EXPECT_EQ(copied.exitCode, 1);
-    const QStringList failed = copied.outLines().filter(QStringLiteral("not copied: - There was a problem writing file "));
-    EXPECT_FALSE(failed.isEmpty());
-    for (const QString &line : failed)
-        EXPECT_TRUE(line.endsWith(QStringLiteral("(File name too long)"))) << line.toStdString();
-    EXPECT_GT(pcFiles().size(), 0);
-    for (const QString &file : pcFiles())
-        EXPECT_FALSE(QFileInfo(file).fileName().startsWith(QLatin1Char('.'))) << file.toStdString();  // no temporary left
+    EXPECT_EQ(copied.exitCode, 0) << copied.outText().toStdString();
+    EXPECT_TRUE(copied.outLines().filter(QStringLiteral("not copied: - There was a problem")).isEmpty());
+    bool shortened = false;
+    for (const QString &file : pcFiles()) {
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << file.toStdString();  // no temporary left
+        EXPECT_LE(name.toUtf8().size(), 255) << file.toStdString();
+        EXPECT_TRUE(name.endsWith(QLatin1String(".mp3"))) << file.toStdString();
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter)) << file.toStdString();
+        shortened = shortened || name.toUtf8().size() > 250;
+    }
+    EXPECT_TRUE(shortened);  // the demo holds such names, or this test shows nothing
+}
+
+// A template whose own text climbs out of the folder is refused before anything is written; pieces
+// that climb only once joined are made names of their own.
+TEST_F(CliCopyTest, TemplatesThatClimbAreRefused)
+{
+    const QString chosen = m_pc.filePath(QStringLiteral("a/chosen"));
+    for (const char *format : {"..\\..\\%t", "../%t", "%a/./%t"}) {
+        const CliRun refused = cli({QStringLiteral("copy"), QStringLiteral("--template"), QString::fromUtf8(format), chosen,
+                                    QStringLiteral("3")});
+        EXPECT_EQ(refused.exitCode, 2) << format;
+        EXPECT_TRUE(refused.errText().startsWith(QStringLiteral("The song file name format contains invalid filename characters!")))
+            << refused.errText().toStdString();
+    }
+    EXPECT_TRUE(pcFiles().isEmpty());
+    const CliRun copied = cli({QStringLiteral("copy"), QStringLiteral("--template"), QStringLiteral("%a/%t"), chosen, QStringLiteral("3")});
+    EXPECT_EQ(copied.exitCode, 0) << copied.errText().toStdString();
+    ASSERT_EQ(pcFiles().size(), 1);
+    EXPECT_TRUE(pcFiles().first().startsWith(QStringLiteral("a/chosen/"))) << pcFiles().first().toStdString();
 }
 
 TEST_F(CliCopyTest, M3UNamesFilesThatExist)
 {
     const QString path = m_pc.filePath(QStringLiteral("demo.m3u"));
     const QStringList playlist = playlistTitled(QStringLiteral("Road Trip"));
-    const CliRun written = cli({QStringLiteral("m3u"), QStringLiteral("--playlists"), path, playlist.at(0)});
+    // The iPod named by a relative path: the lines are absolute all the same.
+    const CliRun written = testutil::runProgram(QStringLiteral(TARVEX_CLI_PATH),
+                                                {QStringLiteral("--ipod"), QDir::current().relativeFilePath(s_root),
+                                                 QStringLiteral("m3u"), QStringLiteral("--playlists"), path, playlist.at(0)},
+                                                kRunLimitMs);
     ASSERT_EQ(written.exitCode, 0) << written.errText().toStdString();
+    EXPECT_EQ(written.outText(), path + QStringLiteral(": %1 songs\n").arg(playlist.at(2)));
     const QStringList lines = QString::fromUtf8(testutil::readFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), playlist.at(2).toInt());
     for (int k = 0; k < lines.size(); ++k) {
         EXPECT_TRUE(QFileInfo(lines.at(k)).isFile()) << lines.at(k).toStdString();
+        EXPECT_TRUE(QFileInfo(lines.at(k)).isAbsolute()) << lines.at(k).toStdString();
         EXPECT_EQ(lines.at(k), QFileInfo(s_songs.at(playlist.at(3 + k).toInt()).file).absoluteFilePath());
     }
 }
@@ -177,6 +223,9 @@ TEST_F(CliCopyTest, UsageErrorsGiveTheCheckMessages)
          "The song file name format contains invalid filename characters!"},
         {{QStringLiteral("copy"), QStringLiteral("relative/folder"), QStringLiteral("0")},
          "You cant transfer files to a drive which doesn't exist on your computer!"},
+        {{QStringLiteral("copy"), QStringLiteral("/"), QStringLiteral("0")},
+         "You cant transfer files to a drive which doesn't exist on your computer!"},
+        {{QStringLiteral("copy"), QString(), QStringLiteral("0")}, "You must specify a folder to transfer to!"},
         {{QStringLiteral("copy"), QStringLiteral("--template"), QStringLiteral("%x"), m_pc.path(), QStringLiteral("0")},
          "You have used an invalid tag in the filename format.  Please use the key provided above."},
         {{QStringLiteral("copy"), m_pc.path(), QStringLiteral("100000")}, "No song has the index 100000."},

@@ -295,20 +295,48 @@ TEST(CliFailures, usageErrorsExitWithTwo)
 {
     testutil::TempIPod ipod;
     ipod.writeDatabase(awkwardDatabase());
-    const QList<QStringList> cases{
-        {},
-        {QStringLiteral("sync")},
-        {QStringLiteral("--ipod")},
-        {QStringLiteral("--ipod"), ipod.root()},
-        {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("bogus")},
+    const struct {
+        QStringList arguments;
+        const char *firstLine;  // before the usage; none when the usage comes first
+    } cases[] = {
+        {{}, nullptr},
+        {{QStringLiteral("sync")}, "unknown command: sync"},
+        {{QStringLiteral("--ipod")}, nullptr},
+        {{QStringLiteral("--ipod"), ipod.root()}, nullptr},
+        {{QStringLiteral("--ipod"), ipod.root(), QStringLiteral("bogus")}, "unknown command: bogus"},
+        {{QStringLiteral("--halp")}, "unknown command: --halp"},
     };
-    for (const QStringList &arguments : cases) {
-        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = runTool(arguments);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = runTool(c.arguments);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
-        EXPECT_TRUE(run.err.startsWith("usage: tarvex-cli [--ipod ROOT] COMMAND\n")) << run.err.toStdString();
+        const QByteArray usage = c.firstLine ? QByteArray(c.firstLine) + "\n" : QByteArray();
+        EXPECT_TRUE(run.err.startsWith(usage + "usage: tarvex-cli [--ipod ROOT] COMMAND\n")) << run.err.toStdString();
     }
+}
+
+// What a newcomer types first: the usage asked for goes to standard output and is no error, the
+// version is told, and a root that does not exist is named rather than searched for.
+TEST(CliFailures, helpVersionAndAMissingRoot)
+{
+    for (const char *help : {"--help", "-h"}) {
+        const CliRun run = runTool({QString::fromLatin1(help)});
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_TRUE(run.out.startsWith("usage: tarvex-cli [--ipod ROOT] COMMAND\n")) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("  copy [--template T]"));
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    const CliRun version = runTool({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.outText(), QStringLiteral("tarvex-cli ") + productinfo::kVersion + QLatin1Char('\n'));
+
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("no such iPod"));
+    const CliRun run = runTool(withRoot(missing, QStringLiteral("songs")));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.errText(), QStringLiteral("No such folder: ") + missing + QLatin1Char('\n'));
 }
 
 // A copy of the program placed on the iPod finds the iPod above its own folder.

@@ -234,7 +234,7 @@ TEST_F(CliUpdates, numbersOutsideTheirFieldsAreRefused)
     const QStringList refused[] = {
         {QStringLiteral("--length"), QStringLiteral("-10")},     {QStringLiteral("--length"), QStringLiteral("5000000")},
         {QStringLiteral("--bitrate"), QStringLiteral("-128")},   {QStringLiteral("--bitrate"), QStringLiteral("40000")},
-        {QStringLiteral("--track"), QStringLiteral("-1")},       {QStringLiteral("--track"), QStringLiteral("4294967296")},
+        {QStringLiteral("--track"), QStringLiteral("-1")},       {QStringLiteral("--track"), QStringLiteral("65536")},
         {QStringLiteral("--length"), QStringLiteral("ten")},
     };
     for (const QStringList &option : refused) {
@@ -246,13 +246,13 @@ TEST_F(CliUpdates, numbersOutsideTheirFieldsAreRefused)
     EXPECT_EQ(testutil::readFile(m_root + QStringLiteral("/iPod_Control/iTunes/iTunesDB")), database);
 
     ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--length"), QStringLiteral("4294967"), QStringLiteral("--bitrate"),
-                   QStringLiteral("320"), QStringLiteral("--track"), QStringLiteral("2147483647"), file}),
+                   QStringLiteral("320"), QStringLiteral("--track"), QStringLiteral("65535"), file}),
               0);
     QString error;
     const auto peer = gpodpeer::readDatabase(m_root, &error);
     ASSERT_TRUE(peer) << error.toStdString();
     EXPECT_EQ(peer->songs.last().lengthMs, qint32(4294967000u));
-    EXPECT_EQ(peer->songs.last().trackNr, 2147483647);
+    EXPECT_EQ(peer->songs.last().trackNr, 65535);  // the most the window's track number editor takes
     EXPECT_EQ(peer->songs.last().bitrate, 320);
     EXPECT_EQ(peer->songs.last().sizeBytes, quint32(QFileInfo(file).size()));
 }

@@ -107,8 +107,7 @@ TEST_F(CopyToIPodRunTest, EditedRowsBecomeSongsThatLibgpodReads)
     EXPECT_TRUE(outcome.written);
     EXPECT_TRUE(outcome.refusals.isEmpty());
     EXPECT_EQ(outcome.totalFiles, 4);
-    // Rounded after each row: the 4 s and 6 s tones (0.09 and 0.14 MB) leave 0, the 15 s one at
-    // 320 kbit/s (0.57 MB) makes 1, and the 4 s tone again keeps 1.
+    // The bytes summed, then rounded: 0.09 + 0.14 + 0.57 + 0.09 MB make 1.
     EXPECT_EQ(outcome.totalData, 1);
     EXPECT_EQ(db.nbrIPodSongs, before + 4);
 
@@ -231,6 +230,16 @@ TEST_F(CopyToIPodRunTest, FreeSpaceCountsEveryRowInWholeMegabytes)
     const CopyToIPodOutcome outcome = run.run(list);
     EXPECT_TRUE(outcome.result.succeeded) << outcome.result.message.text.toStdString();
     EXPECT_EQ(outcome.totalData, 100);
+
+    // The report sums the bytes before it rounds: three files of 0.4 MB are 1 MB there, though
+    // the space check counts them as nothing.
+    ImportListModel small(&reader);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(small.addImportRow(plainFile(QStringLiteral("small%1.mp3").arg(i), 419430)));
+    EXPECT_EQ(importListSizeMB(small), 0);
+    const CopyToIPodOutcome smallOutcome = run.run(small);
+    EXPECT_TRUE(smallOutcome.result.succeeded) << smallOutcome.result.message.text.toStdString();
+    EXPECT_EQ(smallOutcome.totalData, 1);
 }
 
 TEST_F(CopyToIPodRunTest, FailingCopyLeavesTheDatabaseAsItWas)

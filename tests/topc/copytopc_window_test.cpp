@@ -96,7 +96,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
     QTimer::singleShot(0, chooser, [chooser] {
         EXPECT_EQ(chooser->lstTemplates()->count(), 6);
         EXPECT_EQ(chooser->lstTemplates()->item(0)->text(), QStringLiteral("TrackNbr - Title.mp3"));
-        EXPECT_EQ(chooser->lstTemplates()->item(5)->text(), QStringLiteral("Genre\\Artist\\Album\\TrackNbr - Title.mp3"));
+        EXPECT_EQ(chooser->lstTemplates()->item(5)->text(), QStringLiteral("Genre/Artist/Album/TrackNbr - Title.mp3"));
         EXPECT_FALSE(chooser->cmdOk()->isEnabled());
         testutil::saveShot(chooser, QStringLiteral("templates.png"));
         QListWidget *list = chooser->lstTemplates();
@@ -105,7 +105,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
         chooser->cmdOk()->click();
     });
     window->cmdTemplate()->click();
-    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a\\%l\\%n - %t"));
+    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a/%l/%n - %t"));
 
     // Cancel leaves the box alone; the earlier selection is kept in the hidden chooser.
     QTimer::singleShot(0, chooser, [chooser] {
@@ -113,7 +113,7 @@ TEST_F(CopyToPCWindowTest, TemplateChooser)
         chooser->cmdCancel()->click();
     });
     window->cmdTemplate()->click();
-    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a\\%l\\%n - %t"));
+    EXPECT_EQ(window->txtFormat()->text(), QStringLiteral("%a/%l/%n - %t"));
 }
 
 TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
@@ -137,7 +137,7 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_TRUE(lines.contains(QStringLiteral("Beat - Hello.mp3    ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Created ") + pc() + QStringLiteral("iTunes Import.xml.      ")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 6 MB")));  // 1.5 three times, rounded after each: 2, 4, 6
+    EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 0 MB")));  // three files of some 6 KB together
     EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
 
     // The copy window waits, disabled, and goes with the progress window.
@@ -161,6 +161,10 @@ TEST_F(CopyToPCWindowTest, ChecksRefuseBeforeAnythingIsCopied)
         {pc(), QStringLiteral("%a:%t"), QStringLiteral("The song file name format contains invalid filename characters!")},
         {QStringLiteral("Music/"), QStringLiteral("%t"),
          QStringLiteral("You cant transfer files to a drive which doesn't exist on your computer!")},
+        // What an emptied box becomes when the focus leaves it: the file system's root is refused.
+        {QStringLiteral("/"), QStringLiteral("%t"),
+         QStringLiteral("You cant transfer files to a drive which doesn't exist on your computer!")},
+        {pc(), QStringLiteral("..\\%t"), QStringLiteral("The song file name format contains invalid filename characters!")},
         {pc(), QStringLiteral("%T"),
          QStringLiteral("You have used an invalid tag in the filename format.  Please use the key provided above.")},
         {pc() + QStringLiteral("(Playlist name)/"), QStringLiteral("%t"),

@@ -41,6 +41,16 @@ TEST(FilenameTemplate, Expansion)
         {"%t%", makeSong("t", "a"), "t(Tag Missing)"},
         {"100%%", makeSong("t", "a"), "100(Tag Missing)"},
         {"%t", makeSong("a|b\"c#d<e>f", "a"), "a,bcdef"},
+        {"%t", makeSong("Be\x07ll\ttab\x7f\nend", "a"), "Belltabend"},  // control characters dropped
+        // "/" separates folders as the backslash does; empty levels are dropped.
+        {"%a/%l/%t", makeSong("T", "A", "L"), "A/L/T"},
+        {"%a\\\\%t\\", makeSong("T", "A"), "A/T/(Tag Missing)"},
+        {"/%t", makeSong("T", "A"), "T"},
+        // Pieces harmless alone that would climb once joined: a level of dots is a missing tag.
+        {"%a%t\\%l", makeSong("...", ".", "L"), "(Tag Missing)/L"},
+        {"%t.\\%a", makeSong(".", "A"), "(Tag Missing)/A"},
+        {"%t..\\%t", makeSong("?", "A"), "(Tag Missing)/(Tag Missing)"},
+        {"%a\\%t", makeSong("..", "."), "(Tag Missing)/(Tag Missing)"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(buildSongFileName(c.song, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected)) << c.format;
@@ -91,14 +101,16 @@ TEST(FilenameTemplate, ExampleLineAndChooserEntries)
     EXPECT_EQ(exampleLine(QStringLiteral("/home/me/Music/"), QStringLiteral("%a - %t")),
               QStringLiteral("Example: /home/me/Music/Artist - Title.mp3"));
     EXPECT_EQ(exampleLine(QString(), QStringLiteral("%n %l %g %x")), QStringLiteral("Example: TrackNbr Album Genre %x.mp3"));
+    // A stored template with backslashes shows its folders as a Linux user writes them.
+    EXPECT_EQ(exampleLine(QStringLiteral("/m/"), QStringLiteral("%a\\%l/%t")), QStringLiteral("Example: /m/Artist/Album/Title.mp3"));
 
     const QStringList expected = {
         QStringLiteral("TrackNbr - Title"),
         QStringLiteral("Artist - Title"),
         QStringLiteral("Artist - Album - Title"),
-        QStringLiteral("Artist - Album\\TrackNbr - Title"),
-        QStringLiteral("Artist\\Album\\TrackNbr - Title"),
-        QStringLiteral("Genre\\Artist\\Album\\TrackNbr - Title"),
+        QStringLiteral("Artist - Album/TrackNbr - Title"),
+        QStringLiteral("Artist/Album/TrackNbr - Title"),
+        QStringLiteral("Genre/Artist/Album/TrackNbr - Title"),
     };
     ASSERT_EQ(readyMadeTemplates().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
@@ -116,7 +128,14 @@ TEST(FilenameTemplate, ChecksInOrder)
     const Case cases[] = {
         {"", "%a:%t", false, TransferCheck::NoFolder},  // the first failing check wins
         {"/m/", "%a:%t", true, TransferCheck::InvalidCharacters},
-        {"/m/", "%a/%t", true, TransferCheck::InvalidCharacters},
+        {"/m/", "%a/%t", true, TransferCheck::Ok},  // "/" separates folders as the backslash does
+        {"/m/", "..\\..\\%t", true, TransferCheck::InvalidCharacters},  // literal text that climbs
+        {"/m/", "%a/../%t", true, TransferCheck::InvalidCharacters},
+        {"/m/", "%a\\ . \\%t", true, TransferCheck::InvalidCharacters},
+        {"/m/", "..%t", true, TransferCheck::Ok},  // a name beginning with dots stays in its folder
+        {"/m/", "%a\t%t", true, TransferCheck::InvalidCharacters},  // a control character
+        {"/", "%t", true, TransferCheck::NoDrive},  // what an emptied box becomes when left
+        {"//", "%t", true, TransferCheck::NoDrive},
         {"/m/", "%a\\\"#%t", true, TransferCheck::Ok},  // backslash, quote and # pass
         {"Music/", "%T - %t", true, TransferCheck::NoDrive},
         {"\\", "%t", true, TransferCheck::NoDrive},  // what an empty box becomes when left
@@ -135,6 +154,48 @@ TEST(FilenameTemplate, ChecksInOrder)
     }
     EXPECT_EQ(transferCheckMessage(TransferCheck::InvalidTag),
               QStringLiteral("You have used an invalid tag in the filename format.  Please use the key provided above."));
+}
+
+// Every level of a copy's path fits the 255 bytes a file system takes, cut between characters; the
+// file name is cut before its extension.
+TEST(FilenameTemplate, NamesFitTheFileSystem)
+{
+    const QString e(QChar(0xE9));                                   // 2 bytes in UTF-8
+    const QString car = QString::fromUtf8("\xF0\x9F\x9A\x97");  // 4 bytes, two UTF-16 units
+    struct Case {
+        QString relative, extension, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a/b"), QStringLiteral("mp3"), QStringLiteral("a/b.mp3")},
+        {QString(300, QLatin1Char('x')), QStringLiteral("mp3"), QString(251, QLatin1Char('x')) + QStringLiteral(".mp3")},
+        {QString(251, QLatin1Char('x')), QStringLiteral("mp3"), QString(251, QLatin1Char('x')) + QStringLiteral(".mp3")},
+        {e.repeated(200), QStringLiteral("mp3"), e.repeated(125) + QStringLiteral(".mp3")},
+        {QLatin1Char('x') + car.repeated(100), QStringLiteral("m4a"), QLatin1Char('x') + car.repeated(62) + QStringLiteral(".m4a")},
+        {QString(256, QLatin1Char('d')) + QStringLiteral("/t"), QString(), QString(255, QLatin1Char('d')) + QStringLiteral("/t")},
+        {QStringLiteral("t"), QString(300, QLatin1Char('e')), QStringLiteral("t.") + QString(253, QLatin1Char('e'))},
+    };
+    for (const Case &c : cases) {
+        const QString fitted = fittedTargetName(c.relative, c.extension);
+        EXPECT_EQ(fitted, c.expected) << c.relative.size();
+        for (const QString &level : fitted.split(QLatin1Char('/')))
+            EXPECT_LE(level.toUtf8().size(), 255);
+    }
+    EXPECT_EQ(playlistFolderName(QString(300, QLatin1Char('p'))), QString(255, QLatin1Char('p')));
+}
+
+TEST(FilenameTemplate, InsideTheFolder)
+{
+    struct Case {
+        const char *path, *folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/m/a/b.mp3", "/m/", true},   {"/m/a/b.mp3", "/m", true},      {"/m", "/m/", true},
+        {"/m/../x.mp3", "/m/", false}, {"/mm/x.mp3", "/m", false},      {"/m/./a/../b", "/m", true},
+        {"/x.mp3", "/m/", false},      {"rel/a.mp3", "rel/", true},     {"rel/../../a", "rel", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(liesInsideFolder(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.inside) << c.path << " in " << c.folder;
 }
 
 TEST(FilenameTemplate, ExtensionComesFromTheFileNameOnly)

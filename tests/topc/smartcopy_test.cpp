@@ -46,6 +46,39 @@ TEST_F(SmartCopyTest, FreeTargetIsCopied)
     EXPECT_EQ(testutil::readFile(pc(QStringLiteral("a.mp3"))), kNew);
     EXPECT_TRUE(dialog.asked().isEmpty());
     EXPECT_EQ(pcFiles(), QStringList{QStringLiteral("a.mp3")});  // no temporary file left
+    EXPECT_EQ(result.bytesCopied, kNew.size());
+}
+
+// A file without write permission is not forced, also for root, whom the system lets write it;
+// one with write permission is replaced. Its mode decides, as the read-only attribute did.
+TEST_F(SmartCopyTest, ReadOnlyFileIsNotForced)
+{
+    struct Case {
+        QFile::Permissions permissions;
+        bool copied;
+    };
+    const Case cases[] = {
+        {QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, false},
+        {QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, true},
+    };
+    for (const Case &c : cases) {
+        resetSmartCopy();
+        const QString target = pc(QStringLiteral("a.mp3"));
+        QFile::remove(target);
+        testutil::writeFile(target, kOld);
+        ASSERT_TRUE(QFile::setPermissions(target, c.permissions));
+        dialog.queue(FileExistsAction::Overwrite);
+        const SmartCopyResult result = smartCopy(source, target, dialog);
+        EXPECT_EQ(result.copied, c.copied) << int(c.permissions);
+        EXPECT_EQ(testutil::readFile(target), c.copied ? kNew : kOld);
+        EXPECT_EQ(result.errors.isEmpty(), c.copied) << result.errors.toStdString();
+        if (!c.copied) {
+            EXPECT_TRUE(result.errors.startsWith(QStringLiteral(" - There was a problem writing file ") + target +
+                                                 QLatin1Char('(')))
+                << result.errors.toStdString();
+        }
+        EXPECT_EQ(int(QFileInfo(target).permissions() & 0x7077), int(c.permissions & 0x7077));  // the mode is kept
+    }
 }
 
 TEST_F(SmartCopyTest, MissingSourceIsReported)
@@ -128,8 +161,9 @@ TEST_F(SmartCopyTest, RenameToATakenOrBadNameAsksAgain)
                                            QStringLiteral("b.mp3")}));
     EXPECT_EQ(testutil::readFile(pc(QStringLiteral("c.mp3"))), kNew);
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath(QStringLiteral("escape.mp3"))));
-    for (const char *bad : {"", "  ", "a/b", "a\\b", "..", ".", "x..y"})
+    for (const char *bad : {"", "  ", "a/b", "a\\b", "..", ".", "x..y", "bell\x07.mp3", "tab\t.mp3"})
         EXPECT_FALSE(isAcceptableRenameName(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(isAcceptableRenameName(QString(256, QLatin1Char('n'))));
     EXPECT_TRUE(isAcceptableRenameName(QStringLiteral("Song (2).mp3")));
 }
 

@@ -1,5 +1,6 @@
 // The transfer run on a small iPod: copies named and placed by the template, whole playlists into
-// folders of their own, the progress lines and the report, the iTunes import file and the M3U file.
+// folders of their own, copies kept inside the chosen folder and away from links, the progress
+// lines and the report, the iTunes import file and the M3U file.
 #include "platform/testing/scriptedmessagebox.h"
 #include "tests/support/recordingprogress.h"
 #include "tests/topc/scriptedfileexists.h"
@@ -9,8 +10,10 @@
 #include "topc/transferrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -56,7 +59,8 @@ TEST_F(TransferRunTest, SelectedSongsNamedByTheTemplate)
     EXPECT_EQ(pcFile(QStringLiteral("(Tag Missing)/(Tag Missing)/00 -.mp3")), ipod.songBytes(2));
     EXPECT_EQ(pcFile(QStringLiteral("Band/Long/05 - Tune.M4A")), ipod.songBytes(3));
     EXPECT_EQ(totals.totalFiles, 4);
-    EXPECT_EQ(totals.totalData, 8);  // four songs of 1.5 MB, rounded after each (halves to even): 2, 4, 6, 8
+    // The bytes copied, summed, then rounded: one file of 5 MB and three of a few kilobytes.
+    EXPECT_EQ(totals.totalData, 5);
     EXPECT_EQ(totals.failedSongs, 0);
     EXPECT_EQ(progress.calls, (QStringList{
                                   QStringLiteral("begin"),
@@ -66,7 +70,7 @@ TEST_F(TransferRunTest, SelectedSongsNamedByTheTemplate)
                                   QStringLiteral("line 112 - AC DC Live.mp3"),
                                   QStringLiteral("line 00 -.mp3"),
                                   QStringLiteral("line 05 - Tune.M4A"),
-                                  QStringLiteral("end 4 8 1"),
+                                  QStringLiteral("end 4 5 1"),
                               }));
     EXPECT_TRUE(messages.shown().isEmpty());
 }
@@ -95,7 +99,7 @@ TEST_F(TransferRunTest, PlaylistsIntoFoldersOfTheirOwnInsideTheChosenFolder)
     EXPECT_EQ(progress.calls.mid(progress.calls.size() - 3),
               (QStringList{QStringLiteral("line Created ") + totals.importFile + QStringLiteral(".  "),
                            QStringLiteral("line Use this file to import the copied music to iTunes (File->Import)"),
-                           QStringLiteral("end 4 8 1")}));
+                           QStringLiteral("end 4 5 1")}));
 }
 
 TEST_F(TransferRunTest, MissingFileAndConflictsAreReportedPerSong)
@@ -105,7 +109,7 @@ TEST_F(TransferRunTest, MissingFileAndConflictsAreReportedPerSong)
     TransferRun transfer(ipod.db(), progress, dialog);  // failures go to message boxes
     const TransferTotals totals = transfer.run({folder(), QStringLiteral("%a - %t"), false, {0, 4, 3}, false});
     EXPECT_EQ(totals.totalFiles, 3);
-    EXPECT_EQ(totals.totalData, 2);  // only the m4a was copied
+    EXPECT_EQ(totals.totalData, 0);  // only the m4a was copied: 4 KB
     EXPECT_EQ(totals.failedSongs, 1);
     EXPECT_EQ(pcFile(QStringLiteral("Beat - Hello.mp3")), QByteArray("mine"));
     ASSERT_EQ(messages.shown().size(), 1);
@@ -127,8 +131,8 @@ TEST_F(TransferRunTest, FolderThatCannotBeMadeFailsItsSongOnly)
         << songs.at(0).errors.toStdString();
     EXPECT_TRUE(songs.at(1).copied);
     EXPECT_EQ(pcFile(QStringLiteral("Band/Tune.M4A")), ipod.songBytes(3));
-    EXPECT_EQ(totals.totalData, 2);
-    EXPECT_EQ(progress.calls.last(), QStringLiteral("end 2 2 1"));
+    EXPECT_EQ(totals.totalData, 0);
+    EXPECT_EQ(progress.calls.last(), QStringLiteral("end 2 0 1"));
 }
 
 TEST_F(TransferRunTest, NothingSelectedWritesNothing)
@@ -161,7 +165,17 @@ TEST_F(TransferRunTest, ImportFileReadsBackAsAPropertyList)
             flat << reader.text().toString();
     }
     ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
-    const QString base = QStringLiteral("file://localhost") + folder();
+    // Locations are percent-encoded URLs on "localhost"; decoded they give the copies' paths.
+    for (QString &text : flat) {
+        if (!text.startsWith(QLatin1String("file:")))
+            continue;
+        const QUrl url(text, QUrl::StrictMode);
+        EXPECT_TRUE(url.isValid()) << text.toStdString();
+        EXPECT_EQ(url.host(), QStringLiteral("localhost"));
+        EXPECT_FALSE(text.contains(QLatin1Char(' '))) << text.toStdString();
+        text = url.path(QUrl::FullyDecoded);
+    }
+    const QString base = folder();
     EXPECT_EQ(flat, (QStringList{
                         QStringLiteral("Tracks"),
                         QStringLiteral("1"), QStringLiteral("Track ID"), QStringLiteral("1"), QStringLiteral("Track Number"),
@@ -228,8 +242,21 @@ TEST(ITunesExporter, EmptyListAndEncodedPaths)
               QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
                          "<key>Tracks</key>\r\n<dict>\r\n</dict>\r\n</dict>\r\n</plist>\r\n"));
     const QByteArray one = exporter.importFileText({{0, QStringLiteral("/home/me/Müsic/A b\\c.mp3")}});
-    EXPECT_TRUE(one.contains(QStringLiteral("<![CDATA[file://localhost/home/me/Müsic/A b/c.mp3]]>").toUtf8()));
-    EXPECT_EQ(clsITunesExporter::URLEncode(QStringLiteral("D:\\Music\\A - B.mp3")), QStringLiteral("D:/Music/A - B.mp3"));
+    EXPECT_TRUE(one.contains("<![CDATA[file://localhost/home/me/M%C3%BCsic/A%20b/c.mp3]]>")) << one.toStdString();
+    struct Case {
+        const char *path, *encoded;
+    };
+    const Case cases[] = {
+        {"/m/100%20Pure.mp3", "/m/100%2520Pure.mp3"},  // read back as written, not as "100 Pure"
+        {"/m/a]]>b#c?d.mp3", "/m/a%5D%5D%3Eb%23c%3Fd.mp3"},
+        {"/m/Bell\x07.mp3", "/m/Bell%07.mp3"},
+        {"/m/A-Z_a.z~09.mp3", "/m/A-Z_a.z~09.mp3"},  // unreserved characters stay
+    };
+    for (const Case &c : cases) {
+        const QString encoded = clsITunesExporter::URLEncode(QString::fromUtf8(c.path));
+        EXPECT_EQ(encoded, QString::fromUtf8(c.encoded)) << c.path;
+        EXPECT_EQ(QUrl(QStringLiteral("file://localhost") + encoded).path(QUrl::FullyDecoded), QString::fromUtf8(c.path));
+    }
 }
 
 TEST(M3UExport, LinesNameTheFilesOnTheIPod)
@@ -253,6 +280,178 @@ TEST(M3UExport, LinesNameTheFilesOnTheIPod)
     EXPECT_FALSE(writeM3UPlaylist(QStringLiteral("iPod.m3u"), ipod.db(), {0}, &error));
     EXPECT_TRUE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("iPod.m3u")));
+}
+
+// Copies land inside the chosen folder only: a template whose joined pieces would climb, and a
+// folder on the way that is a link leading out of it.
+TEST_F(TransferRunTest, CopiesStayInsideTheChosenFolder)
+{
+    QTemporaryDir outside;
+    const QString chosen = folder() + QStringLiteral("chosen/");
+    QDir().mkpath(chosen);
+    // "?" cleans to nothing, so "%t.." alone would be "..".
+    TransferTotals totals = run({chosen, QStringLiteral("%t..\\%t"), false, {2}, false});
+    EXPECT_EQ(pcFiles(), QStringList{QStringLiteral("chosen/(Tag Missing)/(Tag Missing).mp3")});
+    EXPECT_EQ(totals.failedSongs, 0);
+
+    ASSERT_TRUE(QFile::link(outside.path(), chosen + QStringLiteral("Beat")));
+    songs.clear();
+    totals = run({chosen, QStringLiteral("%a\\%l\\%t"), false, {0, 3}, false});
+    EXPECT_EQ(totals.failedSongs, 1);
+    ASSERT_EQ(songs.size(), 2);
+    EXPECT_FALSE(songs.at(0).copied);
+    EXPECT_EQ(songs.at(0).errors, QStringLiteral(" - There was a problem writing file ") + chosen +
+                                      QStringLiteral("Beat/Jamboree/Hello.mp3(a folder on the way leads outside the chosen "
+                                                     "folder)\r\n"));
+    EXPECT_TRUE(songs.at(1).copied);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+// A song whose path on the iPod passes through a link is missing: nothing outside the iPod is
+// read, whichever level the link stands at. An iPod root reached through a link is the user's own.
+TEST(TransferRunLinks, SongPathThroughALinkIsMissing)
+{
+    const QByteArray secret("not the iPod's: a file of the computer");
+    struct Case {
+        const char *name;
+        int song;
+        void (*plant)(TopcIPod &ipod, const QString &outside);
+    };
+    const Case cases[] = {
+        {"the song file", 0,
+         [](TopcIPod &ipod, const QString &outside) {
+             QFile::remove(ipod.songFile(0));
+             QFile::link(outside + QStringLiteral("/secret"), ipod.songFile(0));
+         }},
+        {"its F folder", 1,
+         [](TopcIPod &ipod, const QString &outside) {
+             const QString f02 = QFileInfo(ipod.songFile(1)).path();
+             QDir(f02).removeRecursively();
+             QDir(outside).mkpath(QStringLiteral("F02"));
+             QFile::copy(outside + QStringLiteral("/secret"), outside + QStringLiteral("/F02/ACDC.mp3"));
+             QFile::link(outside + QStringLiteral("/F02"), f02);
+         }},
+        {"the Music folder", 3,
+         [](TopcIPod &ipod, const QString &outside) {
+             const QString music = ipod.root() + QStringLiteral("/iPod_Control/Music");
+             QDir().rename(music, outside + QStringLiteral("/Music"));
+             testutil::writeFile(outside + QStringLiteral("/Music/F04/tune.M4A"), "outside");
+             QFile::link(outside + QStringLiteral("/Music"), music);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TopcIPod ipod;
+        QTemporaryDir outside;
+        testutil::writeFile(outside.filePath(QStringLiteral("secret")), secret);
+        c.plant(ipod, outside.path());
+        QTemporaryDir pc;
+        RecordingProgress progress;
+        ScriptedFileExists dialog;
+        QList<SongTransferred> songs;
+        TransferRun transfer(ipod.db(), progress, dialog);
+        transfer.setSongObserver([&songs](const SongTransferred &song) { songs << song; });
+        const TransferTotals totals = transfer.run({pc.path() + QLatin1Char('/'), QStringLiteral("%t"), false, {c.song}, false});
+        EXPECT_EQ(totals.failedSongs, 1);
+        EXPECT_TRUE(testutil::filesBelow(pc.path()).isEmpty());
+        ASSERT_EQ(songs.size(), 1);
+        EXPECT_TRUE(songs.at(0).errors.startsWith(QStringLiteral("The source file ")));
+        EXPECT_TRUE(songs.at(0).errors.endsWith(QStringLiteral(" couldn't be found on the iPod!\r\n")));
+        EXPECT_EQ(testutil::readFile(outside.filePath(QStringLiteral("secret"))), secret);
+    }
+
+    TopcIPod ipod;
+    QTemporaryDir links;
+    const QString linkedRoot = links.filePath(QStringLiteral("ipod"));
+    ASSERT_TRUE(QFile::link(ipod.root(), linkedRoot));
+    clsITunesDB db(linkedRoot);
+    db.parseDBFile();
+    QTemporaryDir pc;
+    RecordingProgress progress;
+    ScriptedFileExists dialog;
+    TransferRun transfer(db, progress, dialog);
+    transfer.setSongObserver([](const SongTransferred &) {});
+    EXPECT_EQ(transfer.run({pc.path() + QLatin1Char('/'), QStringLiteral("%t"), false, {0, 3}, false}).failedSongs, 0);
+    EXPECT_EQ(testutil::readFile(pc.filePath(QStringLiteral("Tune.M4A"))), ipod.songBytes(3));
+}
+
+// The import file replaces a link of its name instead of writing through it, and stays readable
+// with awkward values: a rating byte of more than five stars, control characters in a title, a
+// per cent sign in a name, a Rename answer holding "]]>".
+TEST(TransferRunImportFile, AwkwardValuesAndALinkInItsPlace)
+{
+    testutil::TempIPod ipod;
+    gpodpeer::PeerDatabase peer;
+    const char *titles[] = {"Bell\x07Ring\x1f", "100%20Pure", "Clash"};
+    for (int i = 0; i < 3; ++i) {
+        gpodpeer::PeerSong song;
+        song.title = QString::fromUtf8(titles[i]);
+        song.filetype = QStringLiteral("MPEG audio file");
+        song.ipodPath = QStringLiteral(":iPod_Control:Music:F00:S%1.mp3").arg(i);
+        song.sizeBytes = 1000;
+        song.rating = i == 0 ? 255 : 40;
+        peer.songs << song;
+        testutil::writeFile(ipod.root() + QStringLiteral("/iPod_Control/Music/F00/S%1.mp3").arg(i), "song " + QByteArray::number(i));
+    }
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabase(ipod.root(), peer, {}, &error)) << error.toStdString();
+    clsITunesDB db(ipod.root());
+    db.parseDBFile();
+
+    QTemporaryDir pc;
+    QTemporaryDir outside;
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    testutil::writeFile(victim, "the user's own file");
+    const QString folder = pc.path() + QLatin1Char('/');
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("iTunes Import.xml")));
+    testutil::writeFile(folder + QStringLiteral("Clash.mp3"), "mine");
+    RecordingProgress progress;
+    ScriptedFileExists dialog;
+    dialog.queue(FileExistsAction::Rename, QStringLiteral("a]]>b.mp3"));
+    TransferRun transfer(db, progress, dialog);
+    transfer.setSongObserver([](const SongTransferred &) {});
+    const TransferTotals totals = transfer.run({folder, QStringLiteral("%t"), false, {0, 1, 2}, true});
+    EXPECT_EQ(totals.failedSongs, 0);
+    EXPECT_EQ(testutil::readFile(victim), QByteArray("the user's own file"));
+    const QFileInfo importFile(folder + QStringLiteral("iTunes Import.xml"));
+    EXPECT_FALSE(importFile.isSymLink());
+    EXPECT_EQ(testutil::filesBelow(pc.path()),
+              (QStringList{QStringLiteral("100%20Pure.mp3"), QStringLiteral("BellRing.mp3"), QStringLiteral("Clash.mp3"),
+                           QStringLiteral("a]]>b.mp3"), QStringLiteral("iTunes Import.xml")}));
+
+    QXmlStreamReader reader(testutil::readFile(importFile.filePath()));
+    QStringList ratings, locations;
+    QString key;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isCharacters() || reader.isWhitespace())
+            continue;
+        if (key == QLatin1String("Rating"))
+            ratings << reader.text().toString();
+        if (key == QLatin1String("Location"))
+            locations << QUrl(reader.text().toString()).path(QUrl::FullyDecoded);
+        key = reader.text().toString();
+    }
+    ASSERT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(ratings, (QStringList{QStringLiteral("100"), QStringLiteral("40"), QStringLiteral("40")}));
+    EXPECT_EQ(locations, (QStringList{folder + QStringLiteral("BellRing.mp3"), folder + QStringLiteral("100%20Pure.mp3"),
+                                      folder + QStringLiteral("a]]>b.mp3")}));
+}
+
+// The playlist names each song's file on the iPod by its absolute path, also when the iPod was
+// named by a relative one.
+TEST(M3UExport, RelativeRootGivesAbsoluteLines)
+{
+    TopcIPod ipod;
+    clsITunesDB db(QDir::current().relativeFilePath(ipod.root()));
+    db.parseDBFile();
+    QTemporaryDir pc;
+    const QString path = pc.filePath(QStringLiteral("iPod.m3u"));
+    QString error;
+    qsizetype written = -1;
+    ASSERT_TRUE(writeM3UPlaylist(path, db, {3, 0}, &error, {}, &written)) << error.toStdString();
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(testutil::readFile(path), (ipod.songFile(3) + QStringLiteral("\r\n") + ipod.songFile(0) + QStringLiteral("\r\n")).toUtf8());
 }
 
 }  // namespace
