@@ -111,9 +111,10 @@ void FileLock::release()
         return;
     // Removed while still held, so that whoever opens the path next gets a fresh file; kept when it
     // holds a killed holder's journal that nobody dealt with yet.
-    if (m_found.isEmpty() || m_recorded)
+    if (!m_keep && (m_found.isEmpty() || m_recorded))
         ::unlink(QFile::encodeName(m_path).constData());
     m_recorded = false;
+    m_keep = false;
     ::close(m_fd);
     m_fd = -1;
 }

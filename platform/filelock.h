@@ -32,6 +32,8 @@ public:
     // release leaves the file (and the journal) for the next holder.
     void clearFoundJournal();
     static constexpr qint64 kMostJournal = 4 << 20;
+    // The journal recorded stays in the file at release, for the next holder.
+    void keepOnRelease() { m_keep = true; }
     QString errorString() const { return m_error; }
     void release();
 
@@ -44,6 +46,7 @@ private:
     QString m_error;
     QByteArray m_found;
     bool m_recorded = false;
+    bool m_keep = false;
 };
 
 // How long an update waits for another one to finish before it gives up; tests shorten it.
