@@ -115,6 +115,9 @@ DatabaseTransaction::Outcome DatabaseTransaction::commit(const QByteArray &image
         throw;
     }
     m_committed = true;
+    // A side file that cannot go now is replaced by the next update's.
+    if (hadBackup)
+        platform::removeFileQuietly(m_asidePath);
 
     // The database is the new one: from here on the unit is completed, never undone. What fails now
     // is completed by the next start or update from the journal, which is kept for it.
@@ -126,9 +129,6 @@ DatabaseTransaction::Outcome DatabaseTransaction::commit(const QByteArray &image
             m_session.keepJournal();
         }
     }
-    // A side file that cannot go now is replaced by the next update's.
-    if (hadBackup)
-        platform::removeFileQuietly(m_asidePath);
     return Outcome::Installed;
 }
 

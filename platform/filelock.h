@@ -26,7 +26,8 @@ public:
     // file goes when the lock is released, what the next holder finds in it (read at acquire, at
     // most kMostJournal bytes) was left by a holder that was killed on the way.
     QByteArray leftByKilledHolder() const { return m_found; }
-    // Replaces the journal and flushes it. Throws RuntimeFailure.
+    // Replaces the journal (appends, when it goes on from the one recorded) and flushes it. Throws
+    // RuntimeFailure.
     void record(const QByteArray &journal);
     // Empties the journal found, once whatever it told of has been dealt with. Until then a
     // release leaves the file (and the journal) for the next holder.
@@ -47,6 +48,7 @@ private:
     QByteArray m_found;
     bool m_recorded = false;
     bool m_keep = false;
+    QByteArray m_journal;  // as recorded
 };
 
 // How long an update waits for another one to finish before it gives up; tests shorten it.
