@@ -193,7 +193,7 @@ TEST_F(PeerWriter, aWriterThatIgnoresTheLockLosesNothingAtAnyMomentOfAnUpdate)
         // Both outcomes were met: refused when the peer wrote before the swap, in place after it.
         EXPECT_GT(refused, 0) << update.name;
         EXPECT_GT(tookEffect, 0) << update.name;
-        RecordProperty(std::string(update.name) + " refused", refused);
+        RecordProperty(update.adds ? "refusedAdditions" : "refusedRemovals", refused);
     }
 }
 
