@@ -154,10 +154,11 @@ bool DatabaseTransaction::swapDatabase()
     } catch (const platform::RuntimeFailure &) {
         return false;
     }
+    const platform::PreparedNames names = platform::prepareExchange(m_stagedPath, m_databasePath);
     if (!(platform::identityOf(m_databasePath) == verified))
         return false;
     const qint64 checked = monotonicNs();
-    if (platform::exchangeFiles(m_stagedPath, m_databasePath)) {
+    if (platform::exchangePrepared(names)) {
         g_lastCheckToSwapNs = monotonicNs() - checked;
         // Another program that renamed its file into place after the last look would now stand
         // under the staged name: it is put back, and nothing of ours stays installed.

@@ -288,16 +288,23 @@ FileIdentity identityOf(const QString &path)
     return identity;
 }
 
-bool exchangeFiles(const QString &first, const QString &second)
+PreparedNames prepareExchange(const QString &first, const QString &second)
 {
     checkFault(FileOp::Rename, first);
     checkFault(FileOp::Rename, second);
-    if (::renameat2(AT_FDCWD, native(first).constData(), AT_FDCWD, native(second).constData(), RENAME_EXCHANGE) == 0)
+    return {first, second, native(first), native(second)};
+}
+
+bool exchangePrepared(const PreparedNames &names)
+{
+    if (::renameat2(AT_FDCWD, names.nativeFirst.constData(), AT_FDCWD, names.nativeSecond.constData(), RENAME_EXCHANGE) == 0)
         return true;
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
         return false;
-    throw failureFromErrno(errno, QStringLiteral("cannot exchange %1 with").arg(first), second);
+    throw failureFromErrno(errno, QStringLiteral("cannot exchange %1 with").arg(names.first), names.second);
 }
+
+bool exchangeFiles(const QString &first, const QString &second) { return exchangePrepared(prepareExchange(first, second)); }
 
 void renameFileNew(const QString &from, const QString &to)
 {

@@ -70,6 +70,15 @@ FileIdentity identityOf(const QString &path);
 // Exchanges the two names in one step (renameat2 with RENAME_EXCHANGE): each then names the other's
 // file. False when the file system cannot (FAT); throws RuntimeFailure on any other failure.
 bool exchangeFiles(const QString &first, const QString &second);
+// exchangeFiles in two halves, for a caller whose last check must come right before the system
+// call: prepareExchange asks the fault hook and encodes the names, exchangePrepared only makes the
+// call.
+struct PreparedNames {
+    QString first, second;
+    QByteArray nativeFirst, nativeSecond;
+};
+PreparedNames prepareExchange(const QString &first, const QString &second);
+bool exchangePrepared(const PreparedNames &names);
 // Renames `from` to `to` only when nothing has that name (RENAME_NOREPLACE). Where the file system
 // cannot, it checks the name just before an ordinary rename. Throws RuntimeFailure, PathFileAccess
 // when the name is taken.
