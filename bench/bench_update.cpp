@@ -21,6 +21,7 @@
 #include "bench/median.h"
 #include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
+#include "database/databasetransaction.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
@@ -96,6 +97,8 @@ struct Round {
     double digestCheck = 0;  // the changed-on-disk check alone: the whole file's length and digest
     double addQueue = 0, addWrite = 0, addCopies = 0, separateCopies = 0;
     double gpodParse = 0, gpodWrite = 0;
+    // From the last look at the database on disk to the return of the rename that swaps it (µs).
+    double removeSwapWindow = 0, addSwapWindow = 0;
 };
 
 void removeSongs(const QString &data, const QString &work, Round &round)
@@ -143,6 +146,7 @@ void removeSongs(const QString &data, const QString &work, Round &round)
     if (!removed.succeeded || db.nbrIPodSongs != songsBefore - kSongsPerUpdate || rereadStart < 0)
         fail(QStringLiteral("the removal did not go as planned ") + removed.message.text);
     round.removeWhole = ms(whole);
+    round.removeSwapWindow = double(DatabaseTransaction::lastCheckToSwapNs()) / 1000.0;
     round.removeReread = ms(whole - rereadStart);
 }
 
@@ -181,7 +185,7 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
         printTimeline("addition", clock.calls(), timer.nsecsElapsed());
         // The copies end where the new database is next touched.
         for (const OperationClock::Call &call : clock.calls()) {
-            if (firstCopy >= 0 && call.at > firstCopy && call.path.contains(QLatin1String("tarvex-itunesdb-"))) {
+            if (firstCopy >= 0 && call.at > firstCopy && call.path.endsWith(QLatin1String(".tarvex-new"))) {
                 copiesEnd = call.at;
                 break;
             }
@@ -193,6 +197,7 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
     db.parseDBFile();
     if (db.nbrIPodSongs != songsBefore + kSongsPerUpdate)
         fail(QStringLiteral("the addition wrote %1 songs").arg(db.nbrIPodSongs - songsBefore));
+    round.addSwapWindow = double(DatabaseTransaction::lastCheckToSwapNs()) / 1000.0;
     round.addQueue = ms(queued);
     round.addWrite = ms(whole - queued);
     round.addCopies = ms(copiesEnd - firstCopy);
@@ -330,6 +335,8 @@ int main(int argc, char **argv)
         series["gpod"].push_back(round.gpodParse + round.gpodWrite);
         series["gpodParse"].push_back(round.gpodParse);
         series["gpodWrite"].push_back(round.gpodWrite);
+        series["swapWindow"].push_back(round.removeSwapWindow);
+        series["swapWindow"].push_back(round.addSwapWindow);
     }
     const double gpod = median(series["gpod"]);
     const auto verdict = [](double ratio) { return ratio <= kGoal ? "met" : "MISSED"; };
@@ -342,11 +349,15 @@ int main(int argc, char **argv)
                 median(series["removeWhole"]), median(series["removeReread"]));
     std::printf("  removal without the re-read:     %8.1f  ratio %.4f (goal <= %.2f): %s\n",
                 median(series["removeUpdate"]), removeRatio, kGoal, verdict(removeRatio));
-    std::printf("  changed-on-disk check alone:     %8.1f  (length and digest of the whole file; each update runs it once)\n",
+    std::printf("  changed-on-disk check alone:     %8.1f  (length and digest of the whole file; each update runs it twice, first and right before its swap)\n",
                 median(series["digestCheck"]));
     std::printf("  addition of %d files, whole:     %8.1f  (song-file copies inside it %.1f; the same copies alone %.1f)\n",
                 kSongsPerUpdate, median(series["addWhole"]), median(series["addCopies"]), median(series["separateCopies"]));
     std::printf("  addition beyond the copies:      %8.1f  ratio %.4f (goal <= %.2f): %s\n", median(series["addBeyond"]),
                 addRatio, kGoal, verdict(addRatio));
+    const auto [fewest, most] = std::minmax_element(series["swapWindow"].begin(), series["swapWindow"].end());
+    std::printf("  last check to the swap's rename: %8.1f us (median of both updates; %.1f to %.1f): the window in which\n"
+                "                                   a program that ignores the lock can still slip in unnoticed\n",
+                median(series["swapWindow"]), *fewest, *most);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
+#include "platform/songfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,8 +109,16 @@ void clsITunesDB::parseDBFile()
         DatabaseReader(*this, file).read();
         m_dbDigest = file.finishDigest();
     }
-    if (const QString reason = cannotWriteReason(database); !reason.isEmpty())
+    m_disallowedByAccess = false;
+    if (const QString link = platform::linkOnTheWay(m_root, database); !link.isEmpty()) {
+        disallowUpdates(QStringLiteral("The iPod's database is reached through a symbolic link (%1), so Tarvex does not "
+                                       "update it.")
+                            .arg(link));
+        m_disallowedByAccess = true;
+    } else if (const QString reason = cannotWriteReason(database); !reason.isEmpty()) {
         disallowUpdates(reason);
+        m_disallowedByAccess = true;
+    }
     readOnTheGoPlaylist();
     nbrIPodPlaylists = static_cast<qint32>(m_playlistTable.size());
 
@@ -152,7 +161,9 @@ QString clsITunesDB::getUpdateDisallowedMessage() const
     QString root = m_root;
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
-    return QStringLiteral("Tarvex encountered a possible problem with your iPod's database.  To protect you against the risk of ")
+    // When the iPod cannot be written to, that is the reason, and it comes first.
+    const QString first = m_disallowedByAccess ? m_updateDisallowedReason + QStringLiteral("\r\n\r\n") : QString();
+    return first + QStringLiteral("Tarvex encountered a possible problem with your iPod's database.  To protect you against the risk of ")
         + QStringLiteral("damaging the iPod database, Tarvex has disabled its updating functions.") + QStringLiteral("\r\n")
         + QStringLiteral("For more information about this, please send your iPod database file (") + root
         + QStringLiteral("ipod_control\\iTunes\\iTunesDB) to ") + QString(productinfo::kMaintainerEmail)

@@ -129,11 +129,11 @@ private:
     friend class DatabaseReader;
     friend class UpdateSession;
     // Appends the song records of the new database to `out`; the old list's records start at
-    // the 0-based `songsStart` of `old`.
-    using SongListWriter = std::function<void(platform::BinaryFile &old, platform::BinaryFile &out, qint64 songsStart)>;
+    // the 0-based `songsStart` of `old`, the verified bytes of the database.
+    using SongListWriter = std::function<void(const QByteArray &old, QByteArray &out, qint64 songsStart)>;
 
-    void assembleDatabase(platform::BinaryFile &old, platform::BinaryFile &out, qint32 newSongCount,
-                          const SongListWriter &writeSongs);
+    // The new database, whole, from the verified bytes of the old one.
+    void assembleDatabase(const QByteArray &old, QByteArray &out, qint32 newSongCount, const SongListWriter &writeSongs);
     QByteArray buildPlaylistSection(qint32 sectionType = 2) const;
     static void sortSongList(QList<qint32> &songList);
     // Forgets the songs queued in memory (their table slots and master playlist entries).
@@ -168,6 +168,7 @@ private:
     qint64 m_dbFileLength = 0;
     bool m_updateAllowed = true;
     QString m_updateDisallowedReason;
+    bool m_disallowedByAccess = false;  // the reason is the iPod's file system, not the database
 
     // Where things are in the file, as the chunks themselves say (0-based).
     qint64 m_headerLength = 0;

@@ -2,20 +2,33 @@
 
 #include "database/clsITunesDB.h"
 #include "database/databasereader.h"
+#include "database/updatesession.h"
+#include "platform/binaryfile.h"
+#include "platform/blockdigest.h"
 #include "platform/filelock.h"
-#include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 const QString kTemporaryPrefix = QStringLiteral("tarvex-itunesdb-");
+std::atomic<qint64> g_lastCheckToSwapNs{0};
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 bool readsAsDatabase(const QString &path)
 {
@@ -30,24 +43,29 @@ bool readsAsDatabase(const QString &path)
     }
 }
 
+quint64 digestOfFile(const QString &path)
+{
+    platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
+    return file.finishDigest();
+}
+
+// An entry this update is about to create: whatever a killed update (or anybody) left under that
+// name is removed first, a link included, and never followed.
+void clearName(const QString &path)
+{
+    if (platform::identityOf(path).exists)
+        platform::removeFile(path);
+}
+
 }  // namespace
 
-DatabaseTransaction::DatabaseTransaction(const QString &databasePath, const QString &backupPath)
-    : m_databasePath(databasePath),
-      m_backupPath(backupPath),
-      m_stagedPath(databasePath + kStagedSuffix),
-      m_asidePath(backupPath + kAsideSuffix),
-      m_temporary(QDir::tempPath() + QLatin1Char('/') + kTemporaryPrefix + QStringLiteral("XXXXXX"))
+DatabaseTransaction::DatabaseTransaction(UpdateSession &session)
+    : m_session(session),
+      m_databasePath(session.databasePath()),
+      m_backupPath(session.backupPath()),
+      m_stagedPath(m_databasePath + kStagedSuffix),
+      m_asidePath(m_backupPath + kAsideSuffix)
 {
-    platform::checkFault(platform::FileOp::Open, m_temporary.fileTemplate());
-    if (!m_temporary.open())
-        throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
-                                       QStringLiteral("Cannot create a temporary file in %1: %2")
-                                           .arg(QDir::tempPath(), m_temporary.errorString()),
-                                       QDir::tempPath());
-    // Held for the file's life, so that the clean-up of killed updates' files passes it by.
-    platform::FileLock::tryLockOpenFile(m_temporary.handle());
-    m_newDatabase = std::make_unique<platform::BinaryFile>(m_temporary.fileName(), platform::BinaryFile::Mode::Create);
 }
 
 DatabaseTransaction::~DatabaseTransaction()
@@ -56,25 +74,40 @@ DatabaseTransaction::~DatabaseTransaction()
         rollBack();
 }
 
-void DatabaseTransaction::commit()
+void DatabaseTransaction::replaceSideFile(const QString &path, const QByteArray &bytes, const platform::FileIdentity &readAs)
 {
-    // The file on the computer is only read back (from the system's cache): the copy on the iPod
-    // is the one flushed to the disk.
-    m_newDatabase->close();
-    platform::copyFile(m_temporary.fileName(), m_stagedPath);
+    m_sideFiles.append({path, path + kStagedSuffix, bytes, readAs});
+}
 
-    // The old backup steps aside until the new database is in place, so that a swap that fails on
-    // the way leaves both the database and the backup as they were.
-    const bool hadBackup = platform::fileExists(m_backupPath);
+void DatabaseTransaction::stage(const QString &staged, const QByteArray &bytes)
+{
+    clearName(staged);
+    m_stagedFiles.append(staged);
+    platform::writeNewFile(staged, bytes);
+}
+
+DatabaseTransaction::Outcome DatabaseTransaction::commit(const QByteArray &image)
+{
+    // `image` is the whole new database from here on: a step that must see the complete file (such
+    // as a signature over it) belongs right here, before the file is written out and flushed.
+    stage(m_stagedPath, image);
+    QStringList sideNames;
+    for (const SideFile &side : std::as_const(m_sideFiles)) {
+        stage(side.staged, side.bytes);
+        sideNames.append(QFileInfo(side.path).fileName());
+    }
+    m_session.journalUnit(unitJournal(image.size(), platform::digestOfBytes(image), sideNames));
+
+    // The old backup steps aside until the new database is in place, so that a swap that does not
+    // happen leaves both the database and the backup as they were.
+    const bool hadBackup = platform::identityOf(m_backupPath).exists;
     if (hadBackup)
         platform::renameFile(m_backupPath, m_asidePath);
     try {
-        platform::renameFile(m_databasePath, m_backupPath);
-        try {
-            platform::renameFile(m_stagedPath, m_databasePath);
-        } catch (const platform::RuntimeFailure &) {
-            platform::renameFileQuietly(m_backupPath, m_databasePath);
-            throw;
+        if (!swapDatabase()) {
+            if (hadBackup)
+                platform::renameFileQuietly(m_asidePath, m_backupPath);
+            return Outcome::Changed;
         }
     } catch (const platform::RuntimeFailure &) {
         if (hadBackup)
@@ -85,31 +118,171 @@ void DatabaseTransaction::commit()
     // A side file that cannot go now is replaced by the next update's.
     if (hadBackup)
         platform::removeFileQuietly(m_asidePath);
+
+    // The database is the new one: from here on the unit is completed, never undone. What fails now
+    // is completed by the next start or update from the journal, which is kept for it.
+    for (const SideFile &side : std::as_const(m_sideFiles)) {
+        try {
+            platform::renameFile(side.staged, side.path);
+        } catch (const platform::RuntimeFailure &failure) {
+            problem(failure.description(), failure.path());
+            m_session.keepJournal();
+        }
+    }
+    return Outcome::Installed;
+}
+
+bool DatabaseTransaction::unitUnchanged() const
+{
+    for (const SideFile &side : m_sideFiles) {
+        if (!(platform::identityOf(side.path) == side.readAs))
+            return false;
+    }
+    return true;
+}
+
+bool DatabaseTransaction::swapDatabase()
+{
+    const platform::FileIdentity &verified = m_session.verifiedIdentity();
+    if (!unitUnchanged())
+        return false;
+    // The whole file once more, then its identity (which also shows a write made while it was
+    // read), then the swap with the very next system call.
+    try {
+        if (digestOfFile(m_databasePath) != m_session.verifiedDigest())
+            return false;
+    } catch (const platform::RuntimeFailure &) {
+        return false;
+    }
+    const platform::PreparedNames names = platform::prepareExchange(m_stagedPath, m_databasePath);
+    if (!(platform::identityOf(m_databasePath) == verified))
+        return false;
+    const qint64 checked = monotonicNs();
+    if (platform::exchangePrepared(names)) {
+        g_lastCheckToSwapNs = monotonicNs() - checked;
+        // Another program that renamed its file into place after the last look would now stand
+        // under the staged name: it is put back, and nothing of ours stays installed.
+        if (!platform::identityOf(m_stagedPath).sameFileAs(verified)) {
+            platform::exchangeFiles(m_stagedPath, m_databasePath);
+            return false;
+        }
+        keepOldAsBackup();
+        return true;
+    }
+    // A file system that cannot exchange (FAT): the database becomes the backup, then the new one
+    // takes its name, which nothing may have taken in between.
+    platform::renameFile(m_databasePath, m_backupPath);
+    g_lastCheckToSwapNs = monotonicNs() - checked;
+    if (!platform::identityOf(m_backupPath).sameFileAs(verified)) {
+        platform::renameFileQuietly(m_backupPath, m_databasePath);
+        return false;
+    }
+    try {
+        platform::renameFileNew(m_stagedPath, m_databasePath);
+    } catch (const platform::RuntimeFailure &) {
+        if (!platform::identityOf(m_databasePath).exists)
+            platform::renameFileQuietly(m_backupPath, m_databasePath);
+        throw;
+    }
+    return true;
+}
+
+void DatabaseTransaction::keepOldAsBackup()
+{
+    // The database that was replaced now has the staged name.
+    try {
+        platform::renameFile(m_stagedPath, m_backupPath);
+        return;
+    } catch (const platform::RuntimeFailure &failure) {
+        problem(failure.description(), failure.path());
+    }
+    // Its bytes are still in memory, verified: the backup is written from them.
+    try {
+        clearName(m_backupPath);
+        platform::writeNewFile(m_backupPath, m_session.verifiedBytes());
+        platform::removeFileQuietly(m_stagedPath);
+    } catch (const platform::RuntimeFailure &failure) {
+        problem(failure.description(), failure.path());
+    }
+}
+
+void DatabaseTransaction::problem(const QString &line, const QString &file)
+{
+    m_problems.append(line);
+    if (m_firstProblemFile.isEmpty())
+        m_firstProblemFile = file;
+}
+
+QByteArray DatabaseTransaction::unitJournal(qint64 length, quint64 digest, const QStringList &sideFileNames)
+{
+    QByteArray journal = kUnitMark + '\n' + QByteArray::number(length) + ' ' + QByteArray::number(digest, 16) + '\n';
+    for (const QString &name : sideFileNames)
+        journal += name.toUtf8() + '\n';
+    return journal;
+}
+
+void DatabaseTransaction::finishInterruptedUnit(const QString &databasePath, const QByteArray &journal)
+{
+    const QList<QByteArray> lines = journal.split('\n');
+    const qsizetype mark = lines.indexOf(kUnitMark);
+    if (mark < 0 || mark + 1 >= lines.size())
+        return;
+    const QList<QByteArray> figures = lines.at(mark + 1).split(' ');
+    if (figures.size() != 2)
+        return;
+    bool lengthRead = false;
+    bool digestRead = false;
+    const qint64 length = figures.at(0).toLongLong(&lengthRead);
+    const quint64 digest = figures.at(1).toULongLong(&digestRead, 16);
+    if (!lengthRead || !digestRead)
+        return;
+    bool installed = false;
+    try {
+        const platform::FileIdentity database = platform::identityOf(databasePath);
+        installed = database.exists && !database.isLink && database.size == length && digestOfFile(databasePath) == digest;
+    } catch (const platform::RuntimeFailure &) {
+        return;  // cannot tell: left for a later attempt
+    }
+    const QString folder = QFileInfo(databasePath).absolutePath();
+    for (const QByteArray &line : lines.mid(mark + 2)) {
+        const QString name = QString::fromUtf8(line);
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            continue;
+        const QString target = folder + QLatin1Char('/') + name;
+        const QString staged = target + kStagedSuffix;
+        const platform::FileIdentity stagedFile = platform::identityOf(staged);
+        if (!stagedFile.exists)
+            continue;
+        if (installed && !stagedFile.isLink && QFileInfo(staged).isFile())
+            platform::renameFileQuietly(staged, target);
+        else
+            platform::removeFileQuietly(staged);
+    }
 }
 
 void DatabaseTransaction::finishInterruptedSwap(const QString &databasePath, const QString &stagedPath,
                                                 const QString &backupPath, const QString &lockPath)
 {
-    if (!platform::fileExists(stagedPath))
+    const platform::FileIdentity lockFile = platform::identityOf(lockPath);
+    if (!platform::identityOf(stagedPath).exists && !(lockFile.exists && lockFile.size > 0))
         return;
     platform::FileLock lock;
     if (lock.acquire(lockPath, platform::updateLockWaitMs()) != platform::FileLock::Outcome::Acquired)
-        return;  // an update is running (it owns the staged file), or the iPod cannot be written to
-    if (!platform::fileExists(stagedPath))
-        return;
-    if (platform::fileExists(databasePath)) {
-        platform::removeFileQuietly(stagedPath);  // an update cut off before its swap: the database stands
-        return;
+        return;  // an update is running (it owns the staged files), or the iPod cannot be written to
+    if (platform::identityOf(stagedPath).exists) {
+        if (platform::identityOf(databasePath).exists) {
+            platform::removeFileQuietly(stagedPath);  // an update cut off before its swap: the database stands
+        } else if (readsAsDatabase(stagedPath) && !platform::identityOf(stagedPath).isLink) {
+            // Cut off between the two renames of a file system that cannot exchange: the staged file
+            // only has its name once it is complete and flushed, and it reads as a database.
+            platform::renameFileQuietly(stagedPath, databasePath);
+        } else {
+            platform::removeFileQuietly(stagedPath);
+            if (platform::fileExists(backupPath))
+                platform::renameFileQuietly(backupPath, databasePath);
+        }
     }
-    // The staged file only has its name once it is complete and flushed (copyFile renames it into
-    // place), yet it is put in place only when it also reads as a complete database.
-    if (readsAsDatabase(stagedPath)) {
-        platform::renameFile(stagedPath, databasePath);
-        return;
-    }
-    platform::removeFileQuietly(stagedPath);
-    if (platform::fileExists(backupPath))
-        platform::renameFile(backupPath, databasePath);
+    finishInterruptedUnit(databasePath, lock.leftByKilledHolder());
 }
 
 void DatabaseTransaction::removeAbandonedTemporaryFiles()
@@ -130,11 +303,12 @@ void DatabaseTransaction::removeAbandonedTemporaryFiles()
     }
 }
 
+qint64 DatabaseTransaction::lastCheckToSwapNs() { return g_lastCheckToSwapNs; }
+
 void DatabaseTransaction::rollBack()
 {
-    if (m_newDatabase)
-        m_newDatabase->close();
-    platform::removeFileQuietly(m_stagedPath);
+    for (const QString &path : std::as_const(m_stagedFiles))
+        platform::removeFileQuietly(path);
     for (const QString &path : std::as_const(m_copiedFiles))
         platform::removeFileQuietly(path);
 }

@@ -18,12 +18,13 @@
 #include "platform/songfiles.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QtEndian>
 
 #include <algorithm>
-
-using platform::BinaryFile;
+#include <optional>
 
 namespace {
 
@@ -42,9 +43,33 @@ UpdateResult updateFailed(UpdateStep step, const platform::RuntimeFailure &failu
         failure.path());
 }
 
-void appendBlock(BinaryFile &old, BinaryFile &out, qint64 from, qint64 count)
+// The verified database's bytes are walked with every range checked against them.
+void checkRange(const QByteArray &old, qint64 from, qint64 count)
 {
-    copyFileBlock(old, out, from + 1, out.length() + 1, count);
+    if (from < 0 || count < 0 || from > old.size() || count > old.size() - from)
+        throw platform::RuntimeFailure(platform::ErrorNumber::InputPastEnd,
+                                       QStringLiteral("The iPod's database holds no %1 bytes at offset %2 (length %3).")
+                                           .arg(count)
+                                           .arg(from)
+                                           .arg(old.size()));
+}
+
+void appendBlock(const QByteArray &old, QByteArray &out, qint64 from, qint64 count)
+{
+    checkRange(old, from, count);
+    out.append(old.constData() + from, count);
+}
+
+quint32 readU32(const QByteArray &bytes, qint64 at)
+{
+    checkRange(bytes, at, 4);
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+void writeU32(QByteArray &out, qint64 at, quint32 value)
+{
+    checkRange(out, at, 4);
+    qToLittleEndian(value, out.data() + at);
 }
 
 }  // namespace
@@ -55,21 +80,23 @@ void clsITunesDB::sortSongList(QList<qint32> &songList)
     songList.erase(std::unique(songList.begin(), songList.end()), songList.end());
 }
 
-void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newSongCount, const SongListWriter &writeSongs)
+void clsITunesDB::assembleDatabase(const QByteArray &old, QByteArray &out, qint32 newSongCount,
+                                   const SongListWriter &writeSongs)
 {
+    out.reserve(old.size() + m_newSongRecords.size() + (1 << 16));
     appendBlock(old, out, 0, m_headerLength);
     QByteArray playlistSection;
     for (const DatabaseSection &section : std::as_const(m_sections)) {
         if (section.offset == m_songSectionOffset) {
-            const qint64 newSectionStart = out.length();
-            const qint64 songsStart = m_songListOffset + old.readU32(m_songListOffset + 4);
+            const qint64 newSectionStart = out.size();
+            const qint64 songsStart = m_songListOffset + readU32(old, m_songListOffset + 4);
             appendBlock(old, out, section.offset, songsStart - section.offset);
-            out.writeU32(newSectionStart + (m_songListOffset - section.offset) + 8, static_cast<quint32>(newSongCount));
+            writeU32(out, newSectionStart + (m_songListOffset - section.offset) + 8, static_cast<quint32>(newSongCount));
             writeSongs(old, out, songsStart);
             // Anything the section holds behind its song list is kept.
             const qint64 listEnd = m_mhltListEndOffset - 1;
             appendBlock(old, out, listEnd, section.offset + section.length - listEnd);
-            out.writeU32(newSectionStart + 8, static_cast<quint32>(out.length() - newSectionStart));
+            writeU32(out, newSectionStart + 8, static_cast<quint32>(out.size() - newSectionStart));
         } else if (section.type == 2 || section.type == 3) {
             // Both playlist sections show the same playlists; readers prefer the podcast one. They
             // differ in their type alone, so the section is built once.
@@ -82,7 +109,7 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
             appendBlock(old, out, section.offset, section.length);
         }
     }
-    out.writeU32(8, static_cast<quint32>(out.length()));
+    writeU32(out, 8, static_cast<quint32>(out.size()));
 }
 
 UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
@@ -196,26 +223,33 @@ UpdateResult clsITunesDB::writeChangesToFile()
     const QList<clsImportFile> importFiles = std::exchange(m_importFiles, {});
     UpdateStep step = UpdateStep::Assemble;
     try {
-        const QString databaseFile = databasePath();
-        DatabaseTransaction transaction(databaseFile, backupPath());
-        {
-            BinaryFile old(databaseFile, BinaryFile::Mode::Read);
-            assembleDatabase(old, transaction.newDatabase(), m_totalSongCount,
-                             [&](BinaryFile &source, BinaryFile &out, qint64 songsStart) {
-                                 appendBlock(source, out, songsStart, m_mhltListEndOffset - 1 - songsStart);
-                                 out.append(newRecords);
-                             });
-        }
+        DatabaseTransaction transaction(session);
+        QByteArray image;
+        assembleDatabase(session.verifiedBytes(), image, m_totalSongCount,
+                         [&](const QByteArray &source, QByteArray &out, qint64 songsStart) {
+                             appendBlock(source, out, songsStart, m_mhltListEndOffset - 1 - songsStart);
+                             out.append(newRecords);
+                         });
         step = UpdateStep::CopySongFile;
         QStringList created;
         for (const clsImportFile &file : importFiles)
             created.append(relativeToRoot(m_root, file.iPodFile));
         session.journalSongFiles(created);
         const QString realMusic = platform::realPathOf(musicFolderPath());
+        const auto refuseLinks = [this](const clsImportFile &file) {
+            if (const QString link = platform::linkOnTheWay(m_root, file.iPodFile); !link.isEmpty())
+                throw platform::RuntimeFailure(
+                    platform::ErrorNumber::PathFileAccess,
+                    QStringLiteral("Cannot copy a song to %1: its path passes through a symbolic link (%2).").arg(file.iPodFile, link),
+                    file.iPodFile);
+        };
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
+            // Only a new file, in a folder that really lies in the iPod's music folder, reached
+            // without a link on the way (before the folders are made, and after).
+            refuseLinks(file);
             createFolders(file.iPodFile);
-            // Only a new file, in a folder that really lies in the iPod's music folder.
+            refuseLinks(file);
             if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())
                 throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
                                                QStringLiteral("Cannot copy a song to %1: %2.").arg(file.iPodFile, refusal));
@@ -223,14 +257,54 @@ UpdateResult clsITunesDB::writeChangesToFile()
             transaction.addCopiedFile(file.iPodFile);
         }
         step = UpdateStep::Swap;
-        transaction.commit();
+        if (transaction.commit(image) == DatabaseTransaction::Outcome::Changed) {
+            dropQueuedSongs();
+            return session.refusalFor(UpdateSession::Outcome::Changed);
+        }
+        m_mhltListEndOffset += static_cast<qint32>(newRecords.size());
+        if (!transaction.problems().isEmpty())
+            return UpdateResult::successWithNotice(UpdateStep::TidyUp, MessageKind::Error,
+                                                   QStringLiteral("The songs were added to the iPod's database, but not "
+                                                                  "everything could be tidied up:\r\n\r\n")
+                                                       + transaction.problems().join(QStringLiteral("\r\n")),
+                                                   transaction.firstProblemFile());
     } catch (const platform::RuntimeFailure &failure) {
         dropQueuedSongs();
         return updateFailed(step, failure);
     }
-    m_mhltListEndOffset += static_cast<qint32>(newRecords.size());
     return UpdateResult::success();
 }
+
+namespace {
+
+// A file beside the database that a removal rewrites, as it was read and as it is to be.
+struct SideFileChange {
+    QString path;
+    platform::FileIdentity readAs;
+    QByteArray bytes;
+};
+
+// Reads a side file for a removal. A link stands where the file should: it is left as it was, and
+// `notes` says so. A failure to read it throws: the removal then changes nothing.
+template <typename Change>
+std::optional<SideFileChange> sideFileChange(const QString &path, const QString &what, QStringList &notes, Change change)
+{
+    const platform::FileIdentity readAs = platform::identityOf(path);
+    if (!readAs.exists)
+        return std::nullopt;
+    if (readAs.isLink) {
+        notes.append(QStringLiteral("%1 %2 is a symbolic link, so it was left as it was; it may now name the wrong songs.")
+                         .arg(what, path));
+        return std::nullopt;
+    }
+    std::optional<QByteArray> bytes = change();
+    if (!bytes)
+        return std::nullopt;
+    // Read as the file it was a moment ago: a change in between is seen at the swap.
+    return SideFileChange{path, readAs, *bytes};
+}
+
+}  // namespace
 
 UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
 {
@@ -250,13 +324,13 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
     m_filesNotDeleted.clear();
 
     // Each song's file, judged before anything is changed: only a regular file in the iPod's music
-    // folder that no remaining song names is deleted; each refusal is said on its song's line.
+    // folder, reached without a link, that no remaining song names is deleted; each refusal is said
+    // on its song's line.
     const QSet<qint32> leaving(songList.begin(), songList.end());
     const SongFileGuard guard(*this, locationKeysOfSongs(*this, leaving));
     QStringList files;
     QStringList notes;
     QStringList journal;
-    QSet<quint32> removedIDs;
     for (qint32 index : std::as_const(songList)) {
         const clsSong &song = m_songTable[static_cast<size_t>(index)];
         const SongFileGuard::Verdict verdict = guard.forLocation(song.filename);
@@ -271,10 +345,40 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
         }
         if (!verdict.path.isEmpty())
             journal.append(song.filename);
-        removedIDs.insert(song.ID);
+    }
+
+    // An ID that a staying record shares with a leaving one still names a song: the playlists keep
+    // their items of it (through the record that stays), and the podcast list too.
+    QHash<quint32, qint32> stayingSlotOfID;
+    for (qint32 i = 0; i < nbrIPodSongs; ++i) {
+        const quint32 id = m_songTable[static_cast<size_t>(i)].ID;
+        if (!leaving.contains(i) && !stayingSlotOfID.contains(id))
+            stayingSlotOfID.insert(id, i);
+    }
+    QSet<quint32> removedIDs;
+    for (qint32 index : std::as_const(songList)) {
+        const quint32 id = m_songTable[static_cast<size_t>(index)].ID;
+        if (!stayingSlotOfID.contains(id))
+            removedIDs.insert(id);
     }
 
     // The rebuilt playlists leave the removed songs out; the tables are restored if the update fails.
+    QList<std::pair<size_t, QList<qint32>>> savedSongs;
+    for (size_t slot = 2; slot < m_playlistTable.size(); ++slot) {
+        clsPlaylist &playlist = m_playlistTable[slot];
+        bool moved = false;
+        for (qint32 &entry : playlist.songs) {
+            if (!leaving.contains(entry))
+                continue;
+            const auto staying = stayingSlotOfID.constFind(m_songTable[static_cast<size_t>(entry)].ID);
+            if (staying == stayingSlotOfID.constEnd())
+                continue;
+            if (!moved)
+                savedSongs.append({slot, playlist.songs});
+            moved = true;
+            entry = staying.value();
+        }
+    }
     QList<qint32> savedIDs;
     for (qint32 index : std::as_const(songList)) {
         clsSong &song = m_songTable[static_cast<size_t>(index)];
@@ -294,17 +398,50 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
             m_songTable[static_cast<size_t>(songList[i])].ID = savedIDs[i];
         for (const auto &[slot, buffer] : std::as_const(savedBuffers))
             m_playlistTable[slot].dataBuffer = buffer;
+        for (const auto &[slot, songs] : std::as_const(savedSongs))
+            m_playlistTable[slot].songs = songs;
+    };
+
+    // One line per step that did not work out; the notice names the first file concerned.
+    QStringList untidied;
+    QString firstUntidied;
+    const auto untidy = [&](const QString &line, const QString &file) {
+        untidied.append(line);
+        if (firstUntidied.isEmpty())
+            firstUntidied = file;
     };
 
     UpdateStep step = UpdateStep::Assemble;
     try {
-        const QString databaseFile = databasePath();
+        // The On-The-Go list and the play counts follow the songs that move: read now, so that a
+        // failure to read them stops the removal before anything is changed, and swapped together
+        // with the database.
+        QStringList sideNotes;
+        const std::optional<SideFileChange> onTheGo = sideFileChange(
+            onTheGoPath(), QStringLiteral("The On-The-Go list"), sideNotes, [&] { return onTheGoAfterRemoval(onTheGoPath(), songList); });
+        const std::optional<SideFileChange> playCounts =
+            sideFileChange(playCountsPath(), QStringLiteral("The play counts file"), sideNotes, [&]() -> std::optional<QByteArray> {
+                QByteArray bytes;
+                switch (playCountsAfterRemoval(playCountsPath(), songList, nbrIPodSongs, &bytes)) {
+                case PlayCountsOutcome::Rewritten: return bytes;
+                case PlayCountsOutcome::NotAsExpected:
+                    sideNotes.append(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it "
+                                                    "was: its counts and ratings may now stand beside the wrong songs.")
+                                         .arg(playCountsPath()));
+                    return std::nullopt;
+                case PlayCountsOutcome::Absent:
+                case PlayCountsOutcome::Unchanged: return std::nullopt;
+                }
+                return std::nullopt;
+            });
+
         session.journalSongFiles(journal);
-        DatabaseTransaction transaction(databaseFile, backupPath());
-        BinaryFile old(databaseFile, BinaryFile::Mode::Read);
+        DatabaseTransaction transaction(session);
+        const QByteArray &old = session.verifiedBytes();
         const qint64 firstRecord = m_songTable[static_cast<size_t>(songList.first())].iTunesDBOffset - 1;
-        assembleDatabase(old, transaction.newDatabase(), nbrIPodSongs - static_cast<qint32>(songList.size()),
-                         [&](BinaryFile &source, BinaryFile &target, qint64 songsStart) {
+        QByteArray image;
+        assembleDatabase(old, image, nbrIPodSongs - static_cast<qint32>(songList.size()),
+                         [&](const QByteArray &source, QByteArray &target, qint64 songsStart) {
                              appendBlock(source, target, songsStart, firstRecord - songsStart);
                              for (qsizetype i = 0; i < songList.size(); ++i) {
                                  const clsSong &song = m_songTable[static_cast<size_t>(songList[i])];
@@ -318,58 +455,44 @@ UpdateResult clsITunesDB::removeSongsFromIPod(QList<qint32> &songList)
                              emit songDeleted(QString());
                              emit songDeleted(QStringLiteral("Writing changes to iPod database..."));
                          });
-        old.close();
-        emit songDeleted(QStringLiteral("Creating iTunesDB backup..."));
+        for (const std::optional<SideFileChange> &change : {onTheGo, playCounts}) {
+            if (change)
+                transaction.replaceSideFile(change->path, change->bytes, change->readAs);
+        }
         step = UpdateStep::Swap;
-        transaction.commit();
+        if (transaction.commit(image) == DatabaseTransaction::Outcome::Changed) {
+            restoreTables();
+            return session.refusalFor(UpdateSession::Outcome::Changed);
+        }
+        emit songDeleted(QStringLiteral("Creating iTunesDB backup..."));
+        for (const QString &line : std::as_const(sideNotes))
+            untidy(line, QString());
+        for (qsizetype i = 0; i < transaction.problems().size(); ++i)
+            untidy(transaction.problems().at(i), i == 0 ? transaction.firstProblemFile() : QString());
     } catch (const platform::RuntimeFailure &failure) {
         restoreTables();
         return updateFailed(step, failure);
     }
 
-    // The new database is in place: only now do the songs' files go, and the On-The-Go list follows
-    // the songs that moved. Neither can make the database wrong any more, so a failure is reported
-    // and the update still stands.
-    QStringList notDeleted;
-    QString firstUntidied;
-    // One line per step that did not work out; the notice names the first file concerned.
-    const auto untidied = [&](const QString &line, const QString &file) {
-        notDeleted.append(line);
-        if (firstUntidied.isEmpty())
-            firstUntidied = file;
-    };
+    // The new database is in place: only now do the songs' files go. A failure is reported and the
+    // update still stands.
     for (const QString &file : std::as_const(files)) {
         if (file.isEmpty() || !platform::fileExists(file))
             continue;
         try {
             platform::removeFile(file);
         } catch (const platform::RuntimeFailure &failure) {
-            untidied(failure.description(), failure.path());
+            untidy(failure.description(), failure.path());
             m_filesNotDeleted.append(failure.description());
         }
     }
-    try {
-        rewriteOnTheGo(onTheGoPath(), songList);
-    } catch (const platform::RuntimeFailure &failure) {
-        untidied(failure.description(), failure.path());
-    }
-    try {
-        if (remapPlayCounts(playCountsPath(), songList, nbrIPodSongs) == PlayCountsOutcome::NotAsExpected) {
-            untidied(QStringLiteral("The play counts file %1 does not read as expected, so it was left as it was: its "
-                                    "counts and ratings may now stand beside the wrong songs.")
-                         .arg(playCountsPath()),
-                     playCountsPath());
-        }
-    } catch (const platform::RuntimeFailure &failure) {
-        untidied(failure.description(), failure.path());
-    }
     session.end();
     UpdateResult result = UpdateResult::success();
-    if (!notDeleted.isEmpty())
+    if (!untidied.isEmpty())
         result = UpdateResult::successWithNotice(UpdateStep::TidyUp, MessageKind::Error,
                                                  QStringLiteral("The songs were removed from the iPod's database, but not "
                                                                 "everything could be tidied up:\r\n\r\n")
-                                                     + notDeleted.join(QStringLiteral("\r\n")),
+                                                     + untidied.join(QStringLiteral("\r\n")),
                                                  firstUntidied);
 
     parseDBFile();

@@ -46,11 +46,15 @@ void cleanITunesFolder(const QString &folder, const QString &backupPath)
 {
     for (const QString &name : entriesOf(folder)) {
         const QString path = folder + QLatin1Char('/') + name;
+        // Names only this program makes: a link under one is removed itself, never followed.
+        if ((name.startsWith(platform::kPartialCopyPrefix) || name.endsWith(DatabaseTransaction::kStagedSuffix))
+            && (isRegularFile(path) || QFileInfo(path).isSymLink())) {
+            platform::removeFileQuietly(path);
+            continue;
+        }
         if (!isRegularFile(path))
             continue;
-        if (name.startsWith(platform::kPartialCopyPrefix) || name.endsWith(DatabaseTransaction::kStagedSuffix)) {
-            platform::removeFileQuietly(path);
-        } else if (name.endsWith(DatabaseTransaction::kAsideSuffix)) {
+        if (name.endsWith(DatabaseTransaction::kAsideSuffix)) {
             // The previous backup set aside during a swap: it is the backup again when the swap
             // never made a new one.
             const QString original = path.chopped(DatabaseTransaction::kAsideSuffix.size());
@@ -82,6 +86,8 @@ void removeJournaledFiles(clsITunesDB &db, const QByteArray &journal)
     const QList<QByteArray> lines = journal.split('\n');
     QStringList paths;
     for (const QByteArray &line : lines.mid(1)) {
+        if (line == DatabaseTransaction::kUnitMark)
+            break;  // the unit of files swapped together follows: not song files
         if (!line.trimmed().isEmpty())
             paths.append(QString::fromUtf8(line));
     }

@@ -1,6 +1,5 @@
 #include "database/onthego.h"
 
-#include "database/stagedreplace.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
@@ -31,10 +30,10 @@ QList<quint32> readOnTheGoEntries(platform::BinaryFile &file)
     return entries;
 }
 
-void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
+std::optional<QByteArray> onTheGoAfterRemoval(const QString &path, const QList<qint32> &removed)
 {
     if (removed.isEmpty() || !platform::fileExists(path))
-        return;
+        return std::nullopt;
     QByteArray header;
     QList<quint32> entries;
     {
@@ -52,7 +51,7 @@ void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
         kept.append(entry - static_cast<quint32>(below - removed.begin()));
     }
     if (kept == entries)
-        return;
+        return std::nullopt;
 
     QByteArray bytes = header;
     qToLittleEndian<quint32>(static_cast<quint32>(kept.size()), bytes.data() + kCountOffset);
@@ -61,5 +60,5 @@ void rewriteOnTheGo(const QString &path, const QList<qint32> &removed)
         qToLittleEndian(entry, le);
         bytes.append(le, 4);
     }
-    replaceByStagedCopy(path, bytes);
+    return bytes;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace platform {
 class BinaryFile;
@@ -11,9 +14,9 @@ class BinaryFile;
 // when the count names more entries than the file holds.
 QList<quint32> readOnTheGoEntries(platform::BinaryFile &file);
 
-// After songs were removed from the song list, rewrites the On-The-Go file at `path` so that each
-// entry still names the same song (positions behind a removed song move down) and entries of
-// removed songs are dropped. `removed` holds the removed positions, ascending. The header bytes
-// are kept and the count corrected; a file in which nothing moves is left alone. The new file
-// replaces the old one in one rename. Throws RuntimeFailure.
-void rewriteOnTheGo(const QString &path, const QList<qint32> &removed);
+// After songs were removed from the song list, the On-The-Go file at `path` as it is to be, so that
+// each entry still names the same song (positions behind a removed song move down) and entries of
+// removed songs are dropped; the header bytes are kept and the count corrected. `removed` holds the
+// removed positions, ascending. nullopt when there is no such file or nothing in it moves. Throws
+// RuntimeFailure when it cannot be read.
+std::optional<QByteArray> onTheGoAfterRemoval(const QString &path, const QList<qint32> &removed);

@@ -1,6 +1,5 @@
 #include "database/playcounts.h"
 
-#include "database/stagedreplace.h"
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 
@@ -14,7 +13,8 @@ constexpr qint64 kCountAt = 12;
 
 }  // namespace
 
-PlayCountsOutcome remapPlayCounts(const QString &path, const QList<qint32> &removed, qint32 songCount)
+PlayCountsOutcome playCountsAfterRemoval(const QString &path, const QList<qint32> &removed, qint32 songCount,
+                                         QByteArray *result)
 {
     if (!platform::fileExists(path))
         return PlayCountsOutcome::Absent;
@@ -50,6 +50,6 @@ PlayCountsOutcome remapPlayCounts(const QString &path, const QList<qint32> &remo
         qToLittleEndian<quint32>(static_cast<quint32>(kept), bytes.data() + kCountAt);
     }
 
-    replaceByStagedCopy(path, bytes);
+    *result = bytes;
     return PlayCountsOutcome::Rewritten;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -14,8 +15,9 @@ enum class PlayCountsOutcome {
     NotAsExpected,  // the file does not read as described (left as it is)
 };
 
-// Drops the entries at the `removed` song positions (ascending) from the file at `path`, keeping the
-// header and correcting the count; `songCount` is the number of songs the database had, which the
-// file's entries may not exceed. The new file replaces the old one in one rename. Throws
-// RuntimeFailure when the file cannot be read or written.
-PlayCountsOutcome remapPlayCounts(const QString &path, const QList<qint32> &removed, qint32 songCount);
+// The file at `path` with the entries at the `removed` song positions (ascending) dropped, the header
+// kept and the count corrected, into `bytes` (Rewritten); `songCount` is the number of songs the
+// database had, which the file's entries may not exceed. Throws RuntimeFailure when the file cannot
+// be read.
+PlayCountsOutcome playCountsAfterRemoval(const QString &path, const QList<qint32> &removed, qint32 songCount,
+                                         QByteArray *bytes);

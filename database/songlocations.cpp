@@ -68,6 +68,12 @@ SongFileGuard::Verdict SongFileGuard::forLocation(const QString &location) const
         verdict.shared = true;
         return verdict;
     }
+    // A linked folder on the way (iPod_Control, Music, a song folder) may lead anywhere: nothing
+    // is deleted through it.
+    if (!platform::linkOnTheWay(m_root, *path).isEmpty()) {
+        verdict.refusal = QStringLiteral("its path passes through a symbolic link");
+        return verdict;
+    }
     if (!QFileInfo::exists(*path) && !QFileInfo(*path).isSymLink())
         return verdict;  // already gone: nothing to do
     if (const QString refusal = platform::refusalToDeleteSongFile(*path, m_realMusic); !refusal.isEmpty()) {

@@ -1,7 +1,10 @@
 #include "database/updatesession.h"
 
 #include "database/clsITunesDB.h"
+#include "database/databasetransaction.h"
 #include "database/leftovers.h"
+#include "platform/binaryfile.h"
+#include "platform/blockdigest.h"
 #include "platform/runtimefailure.h"
 
 UpdateSession::UpdateSession(clsITunesDB &db) : m_db(db) {}
@@ -23,7 +26,11 @@ UpdateSession::Outcome UpdateSession::begin()
     case platform::FileLock::Outcome::Failed: return Outcome::LockFailed;
     case platform::FileLock::Outcome::Acquired: break;
     }
-    if (!m_db.isDatabaseUnchanged()) {
+    try {
+        DatabaseTransaction::finishInterruptedUnit(m_db.databasePath(), m_lock.leftByKilledHolder());
+    } catch (const platform::RuntimeFailure &) {
+    }
+    if (!readVerified()) {
         m_lock.release();
         return Outcome::Changed;
     }
@@ -68,7 +75,51 @@ UpdateResult UpdateSession::refusal(Outcome outcome, const QString &detail)
     return UpdateResult::success();
 }
 
-void UpdateSession::journalSongFiles(const QStringList &ipodPaths) { m_lock.record(songFileJournal(ipodPaths)); }
+bool UpdateSession::readVerified()
+{
+    m_bytes.clear();
+    try {
+        const QString path = m_db.databasePath();
+        m_identity = platform::identityOf(path);
+        if (!m_identity.exists || m_identity.size != m_db.m_dbFileLength || m_db.m_mhltListEndOffset <= 0)
+            return false;
+        {
+            platform::BinaryFile file(path, platform::BinaryFile::Mode::Read);
+            m_bytes = file.read(0, file.length());
+        }
+        m_digest = platform::digestOfBytes(m_bytes);
+        // The same file before and after the read (a write while it was read changes its times).
+        if (m_bytes.size() != m_db.m_dbFileLength || m_digest != m_db.m_dbDigest || !(platform::identityOf(path) == m_identity)) {
+            m_bytes.clear();
+            return false;
+        }
+        return true;
+    } catch (const platform::RuntimeFailure &) {
+        m_bytes.clear();
+        return false;
+    }
+}
+
+QString UpdateSession::databasePath() const { return m_db.databasePath(); }
+
+QString UpdateSession::backupPath() const { return m_db.backupPath(); }
+
+void UpdateSession::journalSongFiles(const QStringList &ipodPaths)
+{
+    m_songJournal = songFileJournal(ipodPaths);
+    recordJournal();
+}
+
+void UpdateSession::journalUnit(const QByteArray &unit)
+{
+    m_unitJournal = unit;
+    recordJournal();
+}
+
+void UpdateSession::recordJournal()
+{
+    m_lock.record((m_songJournal.isEmpty() ? songFileJournal({}) : m_songJournal) + m_unitJournal);
+}
 
 void UpdateSession::end()
 {
@@ -77,4 +128,5 @@ void UpdateSession::end()
         m_running = false;
     }
     m_lock.release();
+    m_bytes.clear();
 }

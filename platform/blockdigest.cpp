@@ -60,4 +60,11 @@ quint64 BlockDigest::finish(const std::function<void(qint64, qint64, char *)> &r
     return XXH3_64bits_withSeed(&ofBlocks, sizeof ofBlocks, lengthWord);
 }
 
+quint64 digestOfBytes(const QByteArray &bytes)
+{
+    BlockDigest digest(bytes.size());
+    digest.feed(0, bytes.constData(), bytes.size());
+    return digest.finish([](qint64, qint64, char *) {});
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 #include <functional>
@@ -28,5 +29,8 @@ private:
     std::vector<bool> m_done;
     size_t m_remaining;
 };
+
+// The digest BlockDigest gives for a file holding `bytes`.
+quint64 digestOfBytes(const QByteArray &bytes);
 
 }  // namespace platform

@@ -92,11 +92,17 @@ void FileLock::record(const QByteArray &journal)
 {
     if (m_fd < 0)
         return;
-    if (::ftruncate(m_fd, 0) != 0
-        || ::pwrite(m_fd, journal.constData(), static_cast<size_t>(journal.size()), 0) != static_cast<ssize_t>(journal.size())
+    // A journal that goes on from the one recorded is appended: the file is not cut and grown again
+    // (which some FAT drivers handle badly).
+    const bool appending = m_recorded && journal.startsWith(m_journal);
+    const qsizetype from = appending ? m_journal.size() : 0;
+    const qsizetype count = journal.size() - from;
+    if ((!appending && ::ftruncate(m_fd, 0) != 0)
+        || ::pwrite(m_fd, journal.constData() + from, static_cast<size_t>(count), from) != static_cast<ssize_t>(count)
         || ::fsync(m_fd) != 0)
         throw failureFromErrno(errno, QStringLiteral("cannot write"), m_path);
     m_recorded = true;
+    m_journal = journal;
 }
 
 void FileLock::clearFoundJournal()
@@ -111,9 +117,11 @@ void FileLock::release()
         return;
     // Removed while still held, so that whoever opens the path next gets a fresh file; kept when it
     // holds a killed holder's journal that nobody dealt with yet.
-    if (m_found.isEmpty() || m_recorded)
+    if (!m_keep && (m_found.isEmpty() || m_recorded))
         ::unlink(QFile::encodeName(m_path).constData());
     m_recorded = false;
+    m_keep = false;
+    m_journal.clear();
     ::close(m_fd);
     m_fd = -1;
 }

@@ -26,12 +26,15 @@ public:
     // file goes when the lock is released, what the next holder finds in it (read at acquire, at
     // most kMostJournal bytes) was left by a holder that was killed on the way.
     QByteArray leftByKilledHolder() const { return m_found; }
-    // Replaces the journal and flushes it. Throws RuntimeFailure.
+    // Replaces the journal (appends, when it goes on from the one recorded) and flushes it. Throws
+    // RuntimeFailure.
     void record(const QByteArray &journal);
     // Empties the journal found, once whatever it told of has been dealt with. Until then a
     // release leaves the file (and the journal) for the next holder.
     void clearFoundJournal();
     static constexpr qint64 kMostJournal = 4 << 20;
+    // The journal recorded stays in the file at release, for the next holder.
+    void keepOnRelease() { m_keep = true; }
     QString errorString() const { return m_error; }
     void release();
 
@@ -44,6 +47,8 @@ private:
     QString m_error;
     QByteArray m_found;
     bool m_recorded = false;
+    bool m_keep = false;
+    QByteArray m_journal;  // as recorded
 };
 
 // How long an update waits for another one to finish before it gives up; tests shorten it.

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +231,98 @@ void renameFileQuietly(const QString &from, const QString &to)
         renameFile(from, to);
     } catch (const RuntimeFailure &) {
     }
+}
+
+void writeNewFile(const QString &path, const QByteArray &bytes)
+{
+    checkFault(FileOp::Open, path);
+    const QByteArray name = native(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot create"), path,
+                              QStringLiteral("a file of that name exists"));
+        throw failureFromErrno(errno, QStringLiteral("cannot create"), path);
+    }
+    const auto fail = [&](const RuntimeFailure &failure) {
+        ::close(fd);
+        ::unlink(name.constData());
+        throw failure;
+    };
+    try {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            checkFault(FileOp::Write, path);
+            const ssize_t got = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                const int error = got < 0 ? errno : ENOSPC;
+                const int number = (error == ENOSPC || error == EDQUOT) ? ErrorNumber::DiskFull : ErrorNumber::DeviceIO;
+                throw makeFailure(number, QStringLiteral("cannot write"), path, QString::fromLocal8Bit(std::strerror(error)));
+            }
+            done += got;
+        }
+        checkFault(FileOp::Sync, path);
+        if (::fsync(fd) != 0)
+            throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot flush"), path,
+                              QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (const RuntimeFailure &failure) {
+        fail(failure);
+    }
+    ::close(fd);
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    FileIdentity identity;
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0)
+        return identity;
+    identity.exists = true;
+    identity.isLink = S_ISLNK(info.st_mode);
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.changedNs = static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+PreparedNames prepareExchange(const QString &first, const QString &second)
+{
+    checkFault(FileOp::Rename, first);
+    checkFault(FileOp::Rename, second);
+    return {first, second, native(first), native(second)};
+}
+
+bool exchangePrepared(const PreparedNames &names)
+{
+    if (::renameat2(AT_FDCWD, names.nativeFirst.constData(), AT_FDCWD, names.nativeSecond.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        return false;
+    throw failureFromErrno(errno, QStringLiteral("cannot exchange %1 with").arg(names.first), names.second);
+}
+
+bool exchangeFiles(const QString &first, const QString &second) { return exchangePrepared(prepareExchange(first, second)); }
+
+void renameFileNew(const QString &from, const QString &to)
+{
+    checkFault(FileOp::Rename, from);
+    checkFault(FileOp::Rename, to);
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno == EEXIST)
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot rename %1 to").arg(from), to,
+                          QStringLiteral("a file of that name exists"));
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        throw failureFromErrno(errno, QStringLiteral("cannot rename"), from);
+    struct stat existing {};
+    if (::lstat(native(to).constData(), &existing) == 0)
+        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot rename %1 to").arg(from), to,
+                          QStringLiteral("a file of that name exists"));
+    if (::rename(native(from).constData(), native(to).constData()) != 0)
+        throw failureFromErrno(errno, QStringLiteral("cannot rename"), from);
 }
 
 void makeFolder(const QString &path)

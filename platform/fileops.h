@@ -44,4 +44,44 @@ void renameFileQuietly(const QString &from, const QString &to);
 // Creates one folder; an existing folder is not an error.
 void makeFolder(const QString &path);
 
+// Writes `bytes` to a file that must not exist yet and flushes it to the disk. Never follows a link:
+// an entry of that name (a file, or a link anywhere) makes it fail. On a failure nothing of the new
+// file stays. Throws RuntimeFailure.
+void writeNewFile(const QString &path, const QByteArray &bytes);
+
+// Which file a name stands for: the entry itself (a link is not followed). Two identities are equal
+// when they name the same file with the same size and change time.
+struct FileIdentity {
+    bool exists = false;
+    bool isLink = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileIdentity &other) const = default;
+    // The same file (device and inode), whatever its size now.
+    bool sameFileAs(const FileIdentity &other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode;
+    }
+};
+FileIdentity identityOf(const QString &path);
+
+// Exchanges the two names in one step (renameat2 with RENAME_EXCHANGE): each then names the other's
+// file. False when the file system cannot (FAT); throws RuntimeFailure on any other failure.
+bool exchangeFiles(const QString &first, const QString &second);
+// exchangeFiles in two halves, for a caller whose last check must come right before the system
+// call: prepareExchange asks the fault hook and encodes the names, exchangePrepared only makes the
+// call.
+struct PreparedNames {
+    QString first, second;
+    QByteArray nativeFirst, nativeSecond;
+};
+PreparedNames prepareExchange(const QString &first, const QString &second);
+bool exchangePrepared(const PreparedNames &names);
+// Renames `from` to `to` only when nothing has that name (RENAME_NOREPLACE). Where the file system
+// cannot, it checks the name just before an ordinary rename. Throws RuntimeFailure, PathFileAccess
+// when the name is taken.
+void renameFileNew(const QString &from, const QString &to);
+
 }  // namespace platform

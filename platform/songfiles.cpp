@@ -1,5 +1,6 @@
 #include "platform/songfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,6 +31,25 @@ QString refusalToDeleteSongFile(const QString &path, const QString &realMusicFol
         return QStringLiteral("it is not a regular file");
     if (!isBelow(realPathOf(path), realMusicFolder))
         return QStringLiteral("it does not lie in the iPod's music folder");
+    return {};
+}
+
+QString linkOnTheWay(const QString &root, const QString &path)
+{
+    const QString cleaned = QDir::cleanPath(root);
+    const QString base = cleaned.endsWith(QLatin1Char('/')) ? cleaned.chopped(1) : cleaned;
+    if (!path.startsWith(base + QLatin1Char('/')))
+        return path;  // not below the root at all: as bad as a link
+    const QStringList components = path.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString walked = base;
+    for (qsizetype i = 0; i + 1 < components.size(); ++i) {
+        walked += QLatin1Char('/') + components.at(i);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(walked).constData(), &info) != 0)
+            return {};  // missing from here on: nothing below it can be a link yet
+        if (S_ISLNK(info.st_mode))
+            return walked;
+    }
     return {};
 }
 

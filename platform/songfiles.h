@@ -17,4 +17,9 @@ QString refusalToDeleteSongFile(const QString &path, const QString &realMusicFol
 // `realMusicFolder` and nothing of that name exists yet. Empty when it may.
 QString refusalToWriteSongFile(const QString &path, const QString &realMusicFolder);
 
+// The first folder on the way from `root` down to `path` (which lies below it) that is a symbolic
+// link, as a real path; empty when none is. `root` itself is the user's choice and is not judged;
+// the last component of `path` is not either (callers look at the file itself).
+QString linkOnTheWay(const QString &root, const QString &path);
+
 }  // namespace platform

@@ -6,9 +6,14 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -74,18 +79,33 @@ std::optional<IniDocument> readDocument(const QString &path, QString *error = nu
     return doc;
 }
 
+// The new text goes to a file created new beside the settings file, and is renamed over it when
+// complete: a crash leaves the old or the new file, and a link standing at the name is replaced
+// itself, never written through.
 void writeDocument(const QString &path, const IniDocument &doc)
 {
     QByteArray bytes = doc.bom;
     for (const QByteArray &line : doc.lines)
         bytes += line + doc.lineEnd;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QFileInfo info(path);
+    struct stat existing {};
+    const bool replacesFile = ::lstat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode);
+    QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tarvex-XXXXXX"));
+    if (!file.open())
         failWith(file.errorString());
-    if (file.write(bytes) != bytes.size())
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
         failWith(file.errorString());
-    if (!file.commit())
-        failWith(file.errorString());
+    // The temporary file is private: the settings file keeps its own mode, or gets a new file's.
+    mode_t mode = existing.st_mode & 07777;
+    if (!replacesFile) {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    ::fchmod(file.handle(), mode);
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        failWith(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
 }
 
 std::optional<QString> sectionName(const QByteArray &line)
@@ -179,7 +199,8 @@ void clsIniFile::setText(const QString &sSection_, const QString &sKey_, const Q
 {
     platform::checkFault(platform::FileOp::Write, m_path);
     QString readError;
-    std::optional<IniDocument> doc = readDocument(m_path, &readError);
+    // A link at the settings file's name is not read through: it is replaced by the file written.
+    std::optional<IniDocument> doc = QFileInfo(m_path).isSymLink() ? IniDocument{} : readDocument(m_path, &readError);
     if (!doc)
         failWith(readError);  // never replace a file we could not read
 

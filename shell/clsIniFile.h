@@ -8,7 +8,8 @@
 // (comments, other sections, blank lines) is kept, and the file, section and key are created as
 // needed. Values are trimmed of surrounding blanks (and one pair of enclosing quotes) on read.
 // Texts are UTF-8. Every write replaces the whole file through a temporary file beside it, so a
-// crash leaves either the old or the new file.
+// crash leaves either the old or the new file, and a link at the file's name is replaced, not
+// written through.
 class clsIniFile {
 public:
     // A read returns at most this many characters, as through a 255-character buffer.

@@ -146,7 +146,7 @@ TEST(DeleteCommand, AFailedRereadEndsTheProgram)
     // The new database is swapped in, then cannot be opened for the re-read.
     bool swapped = false;
     platform::setFaultHook([&swapped](platform::FileOp op, const QString &path) {
-        if (op == platform::FileOp::Rename)
+        if (op == platform::FileOp::Rename && path.endsWith(QLatin1String("iTunesDB"), Qt::CaseInsensitive))
             swapped = true;
         return swapped && op == platform::FileOp::Open && path.endsWith(QLatin1String("iTunesDB"), Qt::CaseInsensitive);
     });

@@ -3,6 +3,7 @@
 // Tarvex and libgpod), every listed song has its file, every song file belongs to a listed song,
 // and nothing of the program's own making is left on the iPod or in the temporary folder.
 #include "database/clsITunesDB.h"
+#include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "tools/dbbuilder/dbbuilder.h"
 #include "tests/support/dbcheck.h"
@@ -14,16 +15,20 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -52,19 +57,22 @@ protected:
             testutil::writeFile(*platform::resolveIPodPath(m_root, song.location), "music of " + song.title.toUtf8());
     }
 
-    std::unique_ptr<QProcess> start(const QStringList &arguments)
+    std::unique_ptr<QProcess> start(const QStringList &arguments, const QMap<QString, QString> &extra = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TMPDIR"), m_tmp);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            env.insert(it.key(), it.value());
         process->setProcessEnvironment(env);
         process->start(kCli, QStringList{QStringLiteral("--ipod"), m_root} + arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }
-    int run(const QStringList &arguments, QByteArray *out = nullptr, QByteArray *err = nullptr)
+    int run(const QStringList &arguments, QByteArray *out = nullptr, QByteArray *err = nullptr,
+            const QMap<QString, QString> &extra = {})
     {
-        auto process = start(arguments);
+        auto process = start(arguments, extra);
         process->waitForFinished(-1);
         if (out)
             *out = process->readAllStandardOutput();
@@ -221,6 +229,206 @@ TEST_F(CliUpdates, aKilledUpdateLeavesNothingTheNextOneDoesNotClear)
                       0)
                 << err.toStdString();
             expectIPodSound();
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(CliUpdates, addsAndRemovesBesideAPeerThatIgnoresTheLock)
+{
+    // libgpod rewrites the database over and over, now and then removing a song (and its file), and
+    // knows nothing of our lock. It puts its file in place by exchanging it with the database and
+    // takes it back when the file it replaced is not the one it had read, so that it never undoes
+    // an update it did not see: then nothing any side reported may be lost.
+    const QString scratch = m_work.path() + QStringLiteral("/peer");
+    const QString database = m_root + QStringLiteral("/iPod_Control/iTunes/iTunesDB");
+    std::atomic<bool> stop{false};
+    QStringList peerRemoved;
+    int peerWrites = 0;
+    std::thread peer([&] {
+        QRandomGenerator random(19);
+        while (!stop) {
+            const platform::FileIdentity read = platform::identityOf(database);
+            QString victim;
+            QString victimFile;
+            QString error;
+            // Now and then, and never so many that the removals below run out of songs.
+            const bool removing = random.bounded(3) == 0 && peerRemoved.size() < 10;
+            if (!gpodpeer::rewriteDatabase(m_root, scratch, [&](gpodpeer::PeerDatabase &db) {
+                    QList<int> candidates;
+                    for (int i = 0; i < db.songs.size(); ++i) {
+                        if (db.songs[i].title.startsWith(QLatin1String("Song ")))
+                            candidates.append(i);
+                    }
+                    if (!removing || candidates.isEmpty())
+                        return;
+                    const int index = candidates.at(random.bounded(int(candidates.size())));
+                    victim = db.songs[index].title;
+                    victimFile = db.songs[index].ipodPath;
+                    gpodpeer::removeSong(db, index);
+                }, &error)) {
+                continue;  // read while it was being replaced: the next round reads it again
+            }
+            const QString written = scratch + QStringLiteral("/iPod_Control/iTunes/iTunesDB");
+            if (!(platform::identityOf(database) == read)) {
+                QFile::remove(written);
+                continue;
+            }
+            if (!platform::exchangeFiles(written, database)) {
+                ADD_FAILURE() << "the file system cannot exchange files";
+                return;
+            }
+            if (!platform::identityOf(written).sameFileAs(read)) {
+                platform::exchangeFiles(written, database);  // another update came first: ours goes
+            } else {
+                ++peerWrites;
+                if (!victim.isEmpty()) {
+                    peerRemoved.append(victim);
+                    QFile::remove(*platform::resolveIPodPath(m_root, victimFile));
+                }
+            }
+            QFile::remove(written);
+            QThread::msleep(20);  // room for the updates in between (their outcome is checked either way)
+        }
+    });
+    struct Stopper {
+        std::atomic<bool> &stop;
+        std::thread &thread;
+        ~Stopper()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+    } stopper{stop, peer};
+
+    QStringList expected = titles();
+    QStringList tarvexRemoved;
+    int succeeded = 0;
+    int refused = 0;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::pair<std::unique_ptr<QProcess>, QString>> runs;
+        for (int p = 0; p < 4; ++p) {
+            if (p % 2 == 0) {
+                const QString title = QStringLiteral("Added %1.%2").arg(round).arg(p);
+                runs.emplace_back(start({QStringLiteral("add"), QStringLiteral("--title"), title,
+                                         source(QStringLiteral("peer-%1-%2.mp3").arg(round).arg(p))}),
+                                  title);
+            } else {
+                runs.emplace_back(start({QStringLiteral("remove"), QString::number((round * 5 + p * 3) % 20)}), QString());
+            }
+        }
+        for (auto &[process, added] : runs) {
+            ASSERT_TRUE(process->waitForFinished(60000));
+            ASSERT_EQ(process->exitStatus(), QProcess::NormalExit);
+            const QString out = QString::fromUtf8(process->readAllStandardOutput());
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            if (process->exitCode() != 0) {
+                ++refused;
+                EXPECT_EQ(process->exitCode(), 1) << err.toStdString();
+                EXPECT_TRUE(err.contains(QLatin1String("modified since Tarvex was opened"))
+                            || err.contains(QLatin1String("Another program is updating the iPod's database")))
+                    << err.toStdString();
+                EXPECT_FALSE(out.contains(QLatin1String("Creating iTunesDB backup..."))) << out.toStdString();
+                continue;
+            }
+            ++succeeded;
+            if (!added.isEmpty())
+                expected.append(added);
+            else
+                tarvexRemoved.append(out.section(QLatin1Char('\n'), 0, 0).section(QStringLiteral(" - "), 1));
+        }
+    }
+    stop = true;
+    peer.join();
+    for (const QString &title : std::as_const(tarvexRemoved) + peerRemoved)
+        EXPECT_TRUE(expected.removeOne(title)) << title.toStdString() << " removed twice";
+    QStringList now = titles();
+    std::sort(now.begin(), now.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(now, expected);
+    expectIPodSound();
+    RecordProperty("tarvexSucceeded", succeeded);
+    RecordProperty("tarvexRefused", refused);
+    RecordProperty("peerWrites", peerWrites);
+}
+
+TEST_F(CliUpdates, aKillAtEachSwapOfTheUnitIsCompletedOrRolledBack)
+{
+    // Eight songs; the On-The-Go list names songs 2, 6 and 8, and each song has been played as
+    // often as its number says. A removal of song 3 moves them all: the database, the On-The-Go list
+    // and the play counts must change together, whatever instant the update is killed at.
+    QList<dbbuilder::BuiltSong> songs;
+    QList<std::pair<quint32, quint32>> counts;
+    for (int id = 1; id <= 8; ++id) {
+        songs.append(dbbuilder::sampleSong(id));
+        counts.append({quint32(id), 20});
+    }
+    const QString itunes = m_root + QStringLiteral("/iPod_Control/iTunes");
+    const struct {
+        const char *name;
+        const char *from;
+        const char *to;
+        bool swapped;  // the new database was in place when the update was cut off
+    } points[] = {
+        {"at the database's swap", "iTunesDB.tarvex-new", "iTunesDB", false},
+        {"at keeping the old database as the backup", "iTunesDB.tarvex-new", "itunesdb.txBackup", true},
+        {"at the On-The-Go list's swap", "OTGPlaylistInfo.tarvex-new", nullptr, true},
+        {"at the play counts' swap", "Play Counts.tarvex-new", nullptr, true},
+    };
+    for (const auto &point : points) {
+        for (const bool nextIsAStart : {true, false}) {
+            SCOPED_TRACE(std::string(point.name) + (nextIsAStart ? ", then a start" : ", then an update"));
+            QDir(m_root + QStringLiteral("/iPod_Control/Music")).removeRecursively();
+            testutil::writeFile(itunes + QStringLiteral("/iTunesDB"), dbbuilder::buildDatabase(songs, {}, dbbuilder::Layout::Modern));
+            testutil::writeFile(itunes + QStringLiteral("/OTGPlaylistInfo"), dbbuilder::buildOnTheGo({1, 5, 7}));
+            testutil::writeFile(itunes + QStringLiteral("/Play Counts"), dbbuilder::buildPlayCounts(counts));
+            for (const dbbuilder::BuiltSong &song : songs)
+                testutil::writeFile(*platform::resolveIPodPath(m_root, song.location), "music of " + song.title.toUtf8());
+
+            QMap<QString, QString> kill{{QStringLiteral("LD_PRELOAD"), QStringLiteral(TARVEX_KILL_SHIM)},
+                                        {QStringLiteral("TARVEX_KILL_RENAME_FROM"), QLatin1String(point.from)}};
+            if (point.to)
+                kill.insert(QStringLiteral("TARVEX_KILL_RENAME_TO"), QLatin1String(point.to));
+            EXPECT_EQ(run({QStringLiteral("remove"), QStringLiteral("2")}, nullptr, nullptr, kill), -1) << "not killed";
+
+            if (nextIsAStart) {
+                ASSERT_EQ(run({QStringLiteral("info")}), 0);
+            } else {
+                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("After"),
+                               source(QStringLiteral("after.mp3"))}),
+                          0);
+            }
+            QStringList expected;
+            for (int id = 1; id <= 8; ++id) {
+                if (id != 3 || !point.swapped)
+                    expected.append(QStringLiteral("Song %1").arg(id));
+            }
+            if (!nextIsAStart)
+                expected.append(QStringLiteral("After"));
+            EXPECT_EQ(titles(), expected);
+
+            // libgpod reads the On-The-Go list and the play counts beside the same songs as before.
+            QString error;
+            const auto onTheGo = gpodpeer::readOnTheGo(m_root, &error);
+            ASSERT_TRUE(onTheGo) << error.toStdString();
+            const auto peer = gpodpeer::readIPod(m_root, &error);
+            ASSERT_TRUE(peer) << error.toStdString();
+            QMap<quint32, QString> titleOf;
+            QStringList playedAsNumbered;
+            for (const gpodpeer::PeerSong &song : peer->songs) {
+                titleOf.insert(song.id, song.title);
+                if (song.title.startsWith(QLatin1String("Song ")) && song.title.mid(5).toUInt() != song.playCount)
+                    playedAsNumbered.append(song.title);
+            }
+            QStringList listed;
+            for (quint32 id : *onTheGo)
+                listed.append(titleOf.value(id));
+            EXPECT_EQ(listed, (QStringList{QStringLiteral("Song 2"), QStringLiteral("Song 6"), QStringLiteral("Song 8")}));
+            EXPECT_EQ(playedAsNumbered, QStringList()) << "play counts beside the wrong songs";
+            if (!nextIsAStart)
+                expectIPodSound();
             if (HasFailure())
                 return;
         }

@@ -57,6 +57,7 @@ const QString kNotUpdated = QStringLiteral("Tarvex could not update the iPod's d
 const QString kDatabase = QStringLiteral("iPod_Control/iTunes/iTunesDB");
 const QString kBackup = QStringLiteral("iPod_Control/iTunes/itunesdb.txBackup");
 const QString kAside = QStringLiteral("iPod_Control/iTunes/itunesdb.txBackup.tarvex-old");
+const QString kLock = QStringLiteral("iPod_Control/iTunes/iTunesDB.tarvex-lock");
 const QString kNotTidied = QStringLiteral("The songs were removed from the iPod's database, but not everything could be tidied up");
 
 // Every file below `root`, by relative path, with its bytes.
@@ -225,6 +226,13 @@ protected:
         EXPECT_EQ(QDir(m_tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
+    // A failing read of the database before the swap: the update cannot tell that the file is still
+    // the one read, and says that it changed.
+    static bool readingTheDatabase(const Call &failed, clsITunesDB &db)
+    {
+        return (failed.op == FileOp::Open || failed.op == FileOp::Read) && failed.path == db.databasePath();
+    }
+
     QList<qint32> removal() const { return {m_last, 0, 3, 4, 3}; }  // unordered, 3 twice, 3-4 adjacent
 
     UpdateResult add(clsITunesDB &db)
@@ -314,6 +322,14 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
         if (std::count_if(clean.begin(), clean.end(), [](const Call &call) { return call.op == FileOp::MakeDir; }) == 2)
             break;
     }
+    // The new database is in place once the staged file is renamed over it (or exchanged with it).
+    qsizetype swapped = -1;
+    for (qsizetype i = 1; i < clean.size() && swapped < 0; ++i) {
+        if (clean[i].op == FileOp::Rename && clean[i].path.endsWith(kDatabase)
+            && clean[i - 1].path.endsWith(QLatin1String(".tarvex-new")))
+            swapped = i;
+    }
+    ASSERT_GT(swapped, 0);
     std::set<QString> opsSeen;
     for (const Call &call : std::as_const(clean))
         opsSeen.insert(opName(call.op));
@@ -356,8 +372,19 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
                 continue;
             }
 
+            if (k > swapped) {
+                // After the swap the update stands: the previous database is still kept as the backup
+                // (from the bytes that were read), and the notice names what did not work out.
+                EXPECT_TRUE(written.succeeded);
+                EXPECT_EQ(written.step, UpdateStep::TidyUp);
+                EXPECT_EQ(written.file, failed->path);
+                EXPECT_TRUE(written.message.text.contains(failed->path)) << written.message.text.toStdString();
+                expectUpdated(root, oldIDs + QList<qint32>{n, n + 1}, before.value(kDatabase));
+                continue;
+            }
+
             // Everything as it was, file for file (new empty folders aside): no copied song, no temporary.
-            expectRefusedAndUntouched(written, *failed, failed->path == db.databasePath() && k < 2, root, before);
+            expectRefusedAndUntouched(written, *failed, readingTheDatabase(*failed, db), root, before);
 
             // The same object takes the next addition without a read in between; IDs are not given twice.
             EXPECT_TRUE(updatecheck::succeededQuietly(add(db)));
@@ -433,7 +460,7 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
         if (k <= swapped) {
             // Before the swap: nothing changed, one message, and the same object removes the songs next.
             ASSERT_TRUE(result);
-            expectRefusedAndUntouched(*result, *failed, k < 2, root, before);
+            expectRefusedAndUntouched(*result, *failed, readingTheDatabase(*failed, db), root, before);
             EXPECT_TRUE(updatecheck::succeededQuietly(db.removeSongsFromIPod(selection)));
             expectUpdated(root, expectedIDs, before.value(kDatabase));
             continue;
@@ -441,6 +468,11 @@ TEST_P(UpdateFailures, eachOperationOfARemovalFailsCleanly)
 
         // After the swap the update stands: the new database is complete, the old one is the backup.
         QStringList left;
+        if (failed->op == FileOp::Rename && failed->path.contains(QLatin1String("OTGPlaylistInfo"))) {
+            // The On-The-Go list did not follow at once: the journal stays in the lock file, and the
+            // next start (the read below) puts the list in place; the next update clears the journal.
+            left = QStringList{kLock};
+        }
         if (failed->op == FileOp::Remove && failed->path.endsWith(QLatin1String(".tarvex-old"))) {
             // Only the old backup's side file stays, to be replaced by the next update.
             ASSERT_TRUE(result);

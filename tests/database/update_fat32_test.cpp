@@ -1,6 +1,7 @@
 // An addition and a removal end to end on a real FAT32 file system, as an iPod's drive is: a
 // database libgpod wrote, names found without regard to case, the file system clean afterwards.
 #include "database/clsITunesDB.h"
+#include "database/updateguard.h"
 #include "platform/drives.h"
 #include "platform/ipodpath.h"
 #include "tests/support/dbcheck.h"
@@ -136,6 +137,12 @@ TEST(UpdateOnFat32, aDatabaseThatCannotBeWrittenIsRefusedForUpdatesWithTheReason
     EXPECT_EQ(db.nbrIPodSongs, 5);  // it still reads
     EXPECT_FALSE(db.isUpdateAllowed());
     EXPECT_TRUE(db.updateDisallowedReason().contains(QLatin1String("cannot be written"))) << db.updateDisallowedReason().toStdString();
+    // The command names the real reason first, and only then asks for the database to be sent in.
+    const UpdateResult refused = checkUpdateGuard(db, UpdateCommand::Delete);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_TRUE(refused.message.text.startsWith(db.updateDisallowedReason() + QStringLiteral("\r\n\r\n")))
+        << refused.message.text.toStdString();
+    EXPECT_TRUE(refused.message.text.contains(QLatin1String("please send your iPod database file")));
     QList<qint32> first{0};
     EXPECT_FALSE(db.removeSongsFromIPod(first).succeeded);
 }

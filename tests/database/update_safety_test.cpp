@@ -177,7 +177,8 @@ TEST(UpdateSafety, linkedSongFoldersAndFilesLeadNowhereOffTheIPod)
         EXPECT_FALSE(QFileInfo::exists(a.path(QStringLiteral("iPod_Control/Music/F04/S4.mp3"))));  // an ordinary song
         EXPECT_EQ(a.db->filesNotDeleted().size(), 2);
         ASSERT_GE(a.lines.size(), 3);
-        EXPECT_TRUE(a.lines[0].endsWith(QLatin1String("(file not deleted: it does not lie in the iPod's music folder)")));
+        EXPECT_TRUE(a.lines[0].endsWith(QLatin1String("(file not deleted: its path passes through a symbolic link)")))
+            << a.lines[0].toStdString();
         EXPECT_TRUE(a.lines[1].endsWith(QLatin1String("(file not deleted: it is a symbolic link)")));
         a.expectSound();
     }
@@ -204,7 +205,7 @@ TEST(UpdateSafety, linkedSongFoldersAndFilesLeadNowhereOffTheIPod)
         a.read();
         const QByteArray database = a.ipod.readDatabase();
         EXPECT_FALSE(a.add(QStringLiteral("Escapee")));
-        EXPECT_TRUE(a.last.message.text.contains(QLatin1String("does not lie in the iPod's music folder")))
+        EXPECT_TRUE(a.last.message.text.contains(QLatin1String("passes through a symbolic link")))
             << a.last.message.text.toStdString();
         EXPECT_EQ(a.ipod.readDatabase(), database);
         EXPECT_EQ(filesAway(), before);
@@ -351,24 +352,9 @@ TEST(UpdateSafety, aChangeOfEqualLengthBetweenReadAndWriteIsSeen)
 
 namespace {
 
-// "Play Counts" as the iPod writes it: a 0x60-byte header and 0x1c-byte entries (plays, last played,
-// bookmark, rating, an unknown word, skips, last skipped), one per song in song-list order.
 QByteArray playCountsFile(const QList<std::pair<quint32, quint32>> &playsAndRatings)
 {
-    QByteArray bytes(0x60, '\0');
-    bytes.replace(0, 4, "mhdp");
-    qToLittleEndian<quint32>(0x60, bytes.data() + 4);
-    qToLittleEndian<quint32>(0x1c, bytes.data() + 8);
-    qToLittleEndian<quint32>(quint32(playsAndRatings.size()), bytes.data() + 12);
-    for (const auto &[plays, rating] : playsAndRatings) {
-        QByteArray entry(0x1c, '\0');
-        qToLittleEndian<quint32>(plays, entry.data());
-        qToLittleEndian<quint32>(0x7c000000u + plays, entry.data() + 4);
-        qToLittleEndian<quint32>(rating, entry.data() + 12);
-        qToLittleEndian<quint32>(plays / 2, entry.data() + 20);
-        bytes += entry;
-    }
-    return bytes;
+    return dbbuilder::buildPlayCounts(playsAndRatings);
 }
 
 // libgpod's view of every song's plays and rating with the iPod's counts merged in, by song ID.
@@ -457,5 +443,137 @@ TEST(UpdateSafety, aStagedDatabaseTakesItsPlaceOnlyWhenItIsComplete)
         EXPECT_EQ(db.nbrIPodSongs, c.songsRead);
         EXPECT_FALSE(QFile::exists(ipod.databasePath() + QStringLiteral(".tarvex-new")));
         EXPECT_EQ(leftoversBelow(ipod.root()), QStringList());
+    }
+}
+
+namespace {
+
+// Every file below `folder` with its bytes (links as what they point at, by their own name).
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), testutil::readFile(path));
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(UpdateSafety, linksWhereAnUpdateWritesOrDeletesLeadNowhere)
+{
+    struct Case {
+        const char *name;
+        // Plants the link before the database is written (`early`) or after it is read.
+        bool early;
+        std::function<void(Attack &)> plant;
+        bool adding;
+        // What the update must say: a part of its result's message or of a progress line.
+        QString says;
+        bool succeeds;
+    };
+    const auto linkTo = [](Attack &a, const QString &relative, const QString &outsideName) {
+        testutil::writeFile(a.outside.filePath(outsideName), "outside, not to be touched");
+        ASSERT_TRUE(QFile::link(a.outside.filePath(outsideName), a.path(relative)));
+    };
+    const auto folderLink = [](Attack &a, const QString &relative) {
+        const QString real = a.outside.filePath(QStringLiteral("real/") + QFileInfo(relative).fileName());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(real).absolutePath()));
+        ASSERT_TRUE(QDir().rename(a.path(relative), real));
+        ASSERT_TRUE(QFile::link(real, a.path(relative)));
+    };
+    const Case cases[] = {
+        {"the staged On-The-Go list's name is a link", false,
+         [&](Attack &a) { linkTo(a, QStringLiteral("iPod_Control/iTunes/OTGPlaylistInfo.tarvex-new"), QStringLiteral("otg")); },
+         false, QString(), true},
+        {"the staged play counts' name is a link", false,
+         [&](Attack &a) {
+             testutil::writeFile(a.path(QStringLiteral("iPod_Control/iTunes/Play Counts")),
+                                 playCountsFile({{1, 20}, {2, 40}, {3, 60}, {4, 80}, {5, 100}, {6, 0}}));
+             linkTo(a, QStringLiteral("iPod_Control/iTunes/Play Counts.tarvex-new"), QStringLiteral("counts"));
+         },
+         false, QString(), true},
+        {"the staged database's name is a link", false,
+         [&](Attack &a) { linkTo(a, QStringLiteral("iPod_Control/iTunes/iTunesDB.tarvex-new"), QStringLiteral("db")); },
+         false, QString(), true},
+        {"the On-The-Go list is a link", false,
+         [&](Attack &a) {
+             QFile::remove(a.path(QStringLiteral("iPod_Control/iTunes/OTGPlaylistInfo")));
+             testutil::writeFile(a.outside.filePath(QStringLiteral("otg")), dbbuilder::buildOnTheGo({0, 2}));
+             ASSERT_TRUE(QFile::link(a.outside.filePath(QStringLiteral("otg")),
+                                     a.path(QStringLiteral("iPod_Control/iTunes/OTGPlaylistInfo"))));
+         },
+         false, QStringLiteral("is a symbolic link, so it was left as it was"), true},
+        {"the Music folder is a link (removal)", true, [&](Attack &a) { folderLink(a, QStringLiteral("iPod_Control/Music")); },
+         false, QStringLiteral("(file not deleted: its path passes through a symbolic link)"), true},
+        {"the Music folder is a link (addition)", true, [&](Attack &a) { folderLink(a, QStringLiteral("iPod_Control/Music")); },
+         true, QStringLiteral("passes through a symbolic link"), false},
+        {"iPod_Control is a link", true, [&](Attack &a) { folderLink(a, QStringLiteral("iPod_Control")); }, false,
+         QStringLiteral("reached through a symbolic link"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Attack a;
+        QDir().mkpath(a.path(QStringLiteral("iPod_Control/Music")));
+        if (c.early)
+            c.plant(a);
+        a.write(sixSongs());
+        a.read();
+        if (!c.early)
+            c.plant(a);
+        if (HasFatalFailure())
+            return;
+        const QMap<QString, QByteArray> outsideBefore = snapshot(a.outside.path());
+        const QByteArray database = a.ipod.readDatabase();
+
+        const bool done = c.adding ? a.add(QStringLiteral("Newcomer")) : a.remove({0});
+        EXPECT_EQ(done, c.succeeds);
+        // Nothing outside the iPod was written, truncated or deleted (the new song's source aside).
+        QMap<QString, QByteArray> outsideAfter = snapshot(a.outside.path());
+        outsideAfter.remove(QStringLiteral("source-Newcomer.mp3"));
+        EXPECT_EQ(outsideAfter, outsideBefore);
+        const QString told = a.lines.join(QLatin1Char('\n')) + QLatin1Char('\n') + a.last.message.text
+                             + QLatin1Char('\n') + (c.succeeds ? QString() : a.db->getUpdateDisallowedMessage());
+        EXPECT_TRUE(told.contains(c.says)) << told.toStdString();
+        if (!c.succeeds) {
+            EXPECT_EQ(a.ipod.readDatabase(), database);
+            continue;
+        }
+        // The files the update replaced are files again, not links.
+        for (const char *name : {"iTunesDB", "Play Counts"}) {
+            const QString path = a.path(QStringLiteral("iPod_Control/iTunes/") + QLatin1String(name));
+            EXPECT_FALSE(QFileInfo(path).isSymLink()) << name;
+        }
+        EXPECT_EQ(a.titles().size(), 5);
+        EXPECT_EQ(leftoversBelow(a.ipod.root()), QStringList());
+    }
+}
+
+TEST(UpdateSafety, removingOneOfTwoRecordsOfAnIDKeepsTheOtherInItsPlaylists)
+{
+    // Records 1 and 3 share ID 2; "Mix" names ID 2 and ID 5.
+    QList<dbbuilder::BuiltSong> songs = sixSongs();
+    songs[3].id = songs[1].id;
+    dbbuilder::BuiltPlaylist podcasts{QStringLiteral("Podcasts"), {2, 5}};
+    podcasts.podcast = true;
+    for (qint32 leaving : {1, 3}) {
+        SCOPED_TRACE(leaving);
+        Attack a;
+        a.write(songs, {{QStringLiteral("Mix"), {2, 5}}, podcasts});
+        a.read();
+        const QString staying = a.db->getSong(leaving == 1 ? 3 : 1).Title;
+        ASSERT_TRUE(a.remove({leaving}));
+        clsITunesDB reread(a.ipod.root());
+        reread.parseDBFile();
+        ASSERT_EQ(reread.nbrIPodSongs, 5);
+        for (qint32 slot = 2; slot < reread.nbrIPodPlaylists; ++slot) {
+            const clsPlaylist &playlist = reread.getPlaylist(slot);
+            SCOPED_TRACE(playlist.Title.toStdString());
+            QStringList titles;
+            for (qint32 index : playlist.songs)
+                titles.append(reread.getSong(index).Title);
+            EXPECT_EQ(titles, (QStringList{staying, QStringLiteral("Song 5")}));
+        }
     }
 }

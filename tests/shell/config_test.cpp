@@ -272,6 +272,27 @@ TEST_F(ConfigTest, TheNextSaveReplacesAReadOnlyLegacyFile)
     expectSettings(appSettings(), expected);
 }
 
+TEST_F(ConfigTest, ASettingsFileThatIsALinkIsReplacedNotWrittenThrough)
+{
+    // A link to a file outside the program's folder, as one at tarvex.ini or at a name the save
+    // writes beside it.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("elsewhere.txt"));
+    const QByteArray precious = "[General]\nsomething=that is not ours\n";
+    testutil::writeFile(target, precious);
+    ASSERT_TRUE(QFile::link(target, iniPath()));
+    loadConfig();
+    const UserMessage saved = saveConfig();
+
+    EXPECT_TRUE(saved.isEmpty()) << saved.text.toStdString();
+    EXPECT_EQ(testutil::readFile(target), precious);
+    EXPECT_FALSE(QFileInfo(iniPath()).isSymLink());
+    const QByteArray ini = testutil::readFile(iniPath());
+    EXPECT_TRUE(ini.startsWith("[General]\ndefaultExtractFormat=")) << ini.toStdString();
+    EXPECT_FALSE(ini.contains("something")) << ini.toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tarvex.ini")});
+}
+
 TEST_F(ConfigTest, FromANetworkShareSettingsAreReadButNothingIsWritten)
 {
     setRunningFromShareOverride(true);

@@ -831,11 +831,12 @@ TEST_F(CopyToIPodWindowTest, AFailedRereadAfterTheRunEndsTheProgram)
     QObject::connect(s.controller.get(), &MainController::programMustEnd, [&exitCodes](int code) { exitCodes << code; });
     w->addFiles({pc.path("one/a.mp3")});
     const QString database = s.window->iTunesDB()->databasePath();
-    bool copied = false;
-    QObject::connect(s.window->iTunesDB(), &clsITunesDB::songFileCopying, w, [&copied](const QString &) { copied = true; });
-    // Once the song is being copied, the database can no longer be opened.
-    platform::setFaultHook([&copied, database](platform::FileOp op, const QString &path) {
-        return copied && op == platform::FileOp::Open && path == database;
+    // Once the new database is swapped in, the database can no longer be opened.
+    bool swapped = false;
+    platform::setFaultHook([&swapped, database](platform::FileOp op, const QString &path) {
+        if (op == platform::FileOp::Rename && path == database)
+            swapped = true;
+        return swapped && op == platform::FileOp::Open && path == database;
     });
     w->toolbarButton(QStringLiteral("import"))->trigger();
     platform::setFaultHook({});

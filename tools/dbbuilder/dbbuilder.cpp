@@ -297,6 +297,24 @@ QByteArray buildOnTheGo(const QList<quint32> &positions)
     return bytes;
 }
 
+QByteArray buildPlayCounts(const QList<std::pair<quint32, quint32>> &playsAndRatings)
+{
+    QByteArray bytes(0x60, '\0');
+    bytes.replace(0, 4, "mhdp");
+    qToLittleEndian<quint32>(0x60, bytes.data() + 4);
+    qToLittleEndian<quint32>(0x1c, bytes.data() + 8);
+    qToLittleEndian<quint32>(quint32(playsAndRatings.size()), bytes.data() + 12);
+    for (const auto &[plays, rating] : playsAndRatings) {
+        QByteArray entry(0x1c, '\0');
+        qToLittleEndian<quint32>(plays, entry.data());
+        qToLittleEndian<quint32>(0x7c000000u + plays, entry.data() + 4);
+        qToLittleEndian<quint32>(rating, entry.data() + 12);
+        qToLittleEndian<quint32>(plays / 2, entry.data() + 20);
+        bytes += entry;
+    }
+    return bytes;
+}
+
 BuiltSong sampleSong(qint32 id)
 {
     BuiltSong song;

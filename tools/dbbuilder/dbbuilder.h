@@ -87,6 +87,11 @@ QByteArray buildDatabase(const QList<BuiltSong> &songs, const QList<BuiltPlaylis
 // byte 20.
 QByteArray buildOnTheGo(const QList<quint32> &positions);
 
+// "Play Counts" as the iPod writes it: a 0x60-byte header ("mhdp", header length, entry length
+// 0x1c, entry count) and one 0x1c-byte entry per song in song-list order (plays, last played,
+// bookmark, rating, an unknown word, skips, last skipped), from (plays, rating) pairs.
+QByteArray buildPlayCounts(const QList<std::pair<quint32, quint32>> &playsAndRatings);
+
 // A song with the usual fields filled from `id`: title "Song <id>", artist, album, genre,
 // "MPEG audio file", location ":iPod_Control:Music:F<id % 20>:S<id>.mp3", sizes and lengths.
 BuiltSong sampleSong(qint32 id);

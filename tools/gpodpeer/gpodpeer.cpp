@@ -7,6 +7,7 @@
 #include "tools/dbbuilder/dbbuilder.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -216,6 +217,40 @@ std::optional<PeerDatabase> readDatabase(const QString &path, QString *error)
         db.playlists.append(peer);
     }
     return db;
+}
+
+bool rewriteDatabase(const QString &ipodRoot, const QString &targetRoot,
+                     const std::function<void(PeerDatabase &)> &change, QString *error)
+{
+    std::optional<PeerDatabase> db = readDatabase(ipodRoot, error);
+    if (!db)
+        return false;
+    QHash<quint32, quint32> indexOfId;
+    for (int i = 0; i < db->songs.size(); ++i)
+        indexOfId.insert(db->songs[i].id, static_cast<quint32>(i));
+    for (PeerPlaylist &playlist : db->playlists) {
+        QList<quint32> indexes;
+        for (quint32 id : std::as_const(playlist.songIds)) {
+            if (indexOfId.contains(id))
+                indexes.append(indexOfId.value(id));
+        }
+        playlist.songIds = indexes;
+    }
+    change(*db);
+    return writeDatabase(targetRoot, *db, {}, error);
+}
+
+void removeSong(PeerDatabase &db, int index)
+{
+    db.songs.removeAt(index);
+    for (PeerPlaylist &playlist : db.playlists) {
+        QList<quint32> kept;
+        for (quint32 entry : std::as_const(playlist.songIds)) {
+            if (entry != static_cast<quint32>(index))
+                kept.append(entry > static_cast<quint32>(index) ? entry - 1 : entry);
+        }
+        playlist.songIds = kept;
+    }
 }
 
 std::optional<PeerDatabase> readIPod(const QString &ipodRoot, QString *error)

@@ -40,6 +40,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace gpodpeer {
@@ -90,6 +91,15 @@ std::optional<PeerDatabase> readIPod(const QString &ipodRoot, QString *error);
 // The song ids of the On-The-Go list as libgpod reads it from <ipodRoot> (its database and its
 // OTGPlaylistInfo); empty when libgpod finds no such list.
 std::optional<QList<quint32>> readOnTheGo(const QString &ipodRoot, QString *error);
+
+// The database of the iPod at `ipodRoot` as libgpod reads it, changed by `change` and written by
+// libgpod to <targetRoot>/iPod_Control/iTunes/iTunesDB (the same root, or another one to be moved
+// into place by the caller). `change` sees the playlists' songIds as indexes into songs (as before
+// writeDatabase); removeSong keeps them right. The On-The-Go list is neither read nor written.
+bool rewriteDatabase(const QString &ipodRoot, const QString &targetRoot,
+                     const std::function<void(PeerDatabase &)> &change, QString *error);
+// Drops songs[index] and its playlist entries, keeping the other entries' indexes right.
+void removeSong(PeerDatabase &db, int index);
 
 // A deterministic database of `songCount` songs with varied tags (non-ASCII and emoji, empty
 // fields, long titles, every rating step), locations spread over F00..F19, several playlists (one
