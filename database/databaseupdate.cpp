@@ -14,6 +14,7 @@
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
+#include "platform/realfolders.h"
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
 
@@ -211,10 +212,12 @@ UpdateResult clsITunesDB::writeChangesToFile()
         for (const clsImportFile &file : importFiles)
             created.append(relativeToRoot(m_root, file.iPodFile));
         session.journalSongFiles(created);
+        // A freshly formatted iPod may have no music folder yet.
+        platform::makeRealFoldersBelow(m_root, musicFolderPath());
         const QString realMusic = platform::realPathOf(musicFolderPath());
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
-            createFolders(file.iPodFile);
+            platform::makeRealFoldersBelow(m_root, QFileInfo(file.iPodFile).path());
             // Only a new file, in a folder that really lies in the iPod's music folder.
             if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())
                 throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
