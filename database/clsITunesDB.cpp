@@ -107,6 +107,7 @@ void clsITunesDB::parseDBFile()
         file.trackDigest();
         DatabaseReader(*this, file).read();
         m_dbDigest = file.finishDigest();
+        m_deviceSigning = decideDeviceSigning(m_root, readHeaderFacts(file, m_headerLength));
     }
     if (const QString reason = cannotWriteReason(database); !reason.isEmpty())
         disallowUpdates(reason);

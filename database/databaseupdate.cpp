@@ -84,6 +84,8 @@ void clsITunesDB::assembleDatabase(BinaryFile &old, BinaryFile &out, qint32 newS
         }
     }
     out.writeU32(8, static_cast<quint32>(out.length()));
+    // The image is complete: the iPod's signature goes in before it is put in place.
+    applyDeviceSignature(out, m_deviceSigning);
 }
 
 UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
