@@ -204,7 +204,8 @@ TEST(UpdateSafety, linkedSongFoldersAndFilesLeadNowhereOffTheIPod)
         a.read();
         const QByteArray database = a.ipod.readDatabase();
         EXPECT_FALSE(a.add(QStringLiteral("Escapee")));
-        EXPECT_TRUE(a.last.message.text.contains(QLatin1String("does not lie in the iPod's music folder")))
+        // The song folder is refused as a link before anything is made through it.
+        EXPECT_TRUE(a.last.message.text.contains(QLatin1String("a link or a file stands in its place")))
             << a.last.message.text.toStdString();
         EXPECT_EQ(a.ipod.readDatabase(), database);
         EXPECT_EQ(filesAway(), before);
