@@ -271,7 +271,8 @@ TEST(CliOutput, signatureOfAClassicAndItsRepair)
 
     // An iPod that needs no signature is left alone.
     testutil::TempIPod older;
-    ASSERT_TRUE(gpodpeer::writeDatabase(older.root(), written, {}, &error)) << error.toStdString();
+    gpodpeer::PeerDatabase plain = gpodpeer::makeVariedDatabase(5, 3);
+    ASSERT_TRUE(gpodpeer::writeDatabase(older.root(), plain, {}, &error)) << error.toStdString();
     const QByteArray before = older.readDatabase();
     const CliRun refused = runTool(withRoot(older.root(), QStringLiteral("sign")));
     EXPECT_EQ(refused.exitCode, 1);
