@@ -13,6 +13,10 @@
 //            new database after them), and for comparison the same 100 copies with platform::copyFile
 //   libgpod  itdb_parse_file and itdb_write_file of the same database into a scratch folder, in a
 //            process of its own
+//   signed   the removal and the addition once more on a copy made into an iPod Classic (its SysInfo
+//            names the model and a FireWire GUID, its database signed), so that every database they
+//            write is signed too; the two kinds of copy take turns at going first. Goal: at most 1.15
+//            times the unsigned update. Apart from it, the signature of the database alone.
 // The times inside a call come from the file-operation hook (platform::setFaultHook), which sees
 // every file operation with its path and fails none here; --trace prints each call's operations with
 // the time up to the next one, which shows where an update's time goes.
@@ -22,6 +26,9 @@
 #include "common/filehelpers.h"
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
+#include "database/devicesigning.h"
+#include "database/hash58.h"
+#include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"
@@ -47,6 +54,7 @@ namespace {
 constexpr int kSongsPerUpdate = 100;
 constexpr int kSmallFileBytes = 4000;
 constexpr double kGoal = 0.05;
+constexpr double kSignedGoal = 1.15;
 
 // Remembers when file operations happen, failing none.
 class OperationClock {
@@ -99,12 +107,31 @@ struct Round {
     double gpodParse = 0, gpodWrite = 0;
     // From the last look at the database on disk to the return of the rename that swaps it (µs).
     double removeSwapWindow = 0, addSwapWindow = 0;
+    // The same updates on the signed copy, and the signature of the database alone.
+    double signedRemoveWhole = 0, signedRemoveReread = 0, signedAddWhole = 0, signatureAlone = 0;
 };
 
-void removeSongs(const QString &data, const QString &work, Round &round)
+const QString kClassicSysInfo = QStringLiteral("ModelNumStr: xB029\nFirewireGuid: 0x000A27001A26973B\n");
+
+// Turns a fresh copy into an iPod Classic whose database carries its signature.
+void makeSignedIPod(const QString &root)
 {
-    const QString root = work + QStringLiteral("/remove");
+    QDir().mkpath(root + QStringLiteral("/iPod_Control/Device"));
+    QFile sysInfo(root + QStringLiteral("/iPod_Control/Device/SysInfo"));
+    if (!sysInfo.open(QIODevice::WriteOnly) || sysInfo.write(kClassicSysInfo.toLatin1()) < 0)
+        fail(QStringLiteral("cannot write %1").arg(sysInfo.fileName()));
+    sysInfo.close();
+    const QByteArray key = hash58::keyFromGuid(guidFromText(QStringLiteral("000A27001A26973B")));
+    platform::BinaryFile database(root + kDatabase, platform::BinaryFile::Mode::ReadWrite);
+    hash58::sign(database, key);
+}
+
+void removeSongs(const QString &data, const QString &work, bool signedIPod, Round &round)
+{
+    const QString root = work + (signedIPod ? QStringLiteral("/remove-signed") : QStringLiteral("/remove"));
     copyDatabaseFolder(data, root);
+    if (signedIPod)
+        makeSignedIPod(root);
     clsITunesDB db(root);
     db.parseDBFile();
     QList<qint32> selection;
@@ -128,7 +155,8 @@ void removeSongs(const QString &data, const QString &work, Round &round)
     timer.start();
     if (!db.isDatabaseUnchanged())
         fail(QStringLiteral("the database reads as changed"));
-    round.digestCheck = ms(timer.nsecsElapsed());
+    if (!signedIPod)
+        round.digestCheck = ms(timer.nsecsElapsed());
     timer.restart();
     UpdateResult removed;
     qint64 rereadStart = -1;
@@ -145,15 +173,24 @@ void removeSongs(const QString &data, const QString &work, Round &round)
     const qint64 whole = timer.nsecsElapsed();
     if (!removed.succeeded || db.nbrIPodSongs != songsBefore - kSongsPerUpdate || rereadStart < 0)
         fail(QStringLiteral("the removal did not go as planned ") + removed.message.text);
+    if (signedIPod) {
+        if (checkDatabaseSignature(databasePath, db.deviceSigning()) != SignatureState::Valid)
+            fail(QStringLiteral("the removal wrote no valid signature"));
+        round.signedRemoveWhole = ms(whole);
+        round.signedRemoveReread = ms(whole - rereadStart);
+        return;
+    }
     round.removeWhole = ms(whole);
     round.removeSwapWindow = double(DatabaseTransaction::lastCheckToSwapNs()) / 1000.0;
     round.removeReread = ms(whole - rereadStart);
 }
 
-void addSongs(const QString &data, const QString &work, const QStringList &sources, Round &round)
+void addSongs(const QString &data, const QString &work, const QStringList &sources, bool signedIPod, Round &round)
 {
-    const QString root = work + QStringLiteral("/add");
+    const QString root = work + (signedIPod ? QStringLiteral("/add-signed") : QStringLiteral("/add"));
     copyDatabaseFolder(data, root);
+    if (signedIPod)
+        makeSignedIPod(root);
     clsITunesDB db(root);
     db.parseDBFile();
     const qint32 songsBefore = db.nbrIPodSongs;
@@ -197,6 +234,12 @@ void addSongs(const QString &data, const QString &work, const QStringList &sourc
     db.parseDBFile();
     if (db.nbrIPodSongs != songsBefore + kSongsPerUpdate)
         fail(QStringLiteral("the addition wrote %1 songs").arg(db.nbrIPodSongs - songsBefore));
+    if (signedIPod) {
+        if (checkDatabaseSignature(db.databasePath(), db.deviceSigning()) != SignatureState::Valid)
+            fail(QStringLiteral("the addition wrote no valid signature"));
+        round.signedAddWhole = ms(whole);
+        return;
+    }
     round.addSwapWindow = double(DatabaseTransaction::lastCheckToSwapNs()) / 1000.0;
     round.addQueue = ms(queued);
     round.addWrite = ms(whole - queued);
@@ -245,6 +288,18 @@ void libgpodRewrite(const QString &data, const QString &work, Round &round)
         fail(QStringLiteral("libgpod's rewrite said nothing"));
     round.gpodParse = times[0].toDouble();
     round.gpodWrite = times[1].toDouble();
+}
+
+// One signature of the whole database, as the writers sign what they assemble (read from the cache).
+double timeSignature(const QString &data)
+{
+    const QByteArray key = hash58::keyFromGuid(guidFromText(QStringLiteral("000A27001A26973B")));
+    platform::BinaryFile database(data + kDatabase, platform::BinaryFile::Mode::Read);
+    QElapsedTimer timer;
+    timer.start();
+    if (hash58::signatureOf(database, key).size() != hash58::kSignatureLength)
+        fail(QStringLiteral("no signature"));
+    return ms(timer.nsecsElapsed());
 }
 
 int usage()
@@ -305,8 +360,12 @@ int main(int argc, char **argv)
         const QString work = scratch.filePath(QStringLiteral("round%1").arg(r));
         try {
             libgpodRewrite(data, work, round);
-            removeSongs(data, work, round);
-            addSongs(data, work, sources, round);
+            // The signed and the unsigned copy take turns at going first.
+            for (const bool signedIPod : {r % 2 == 1, r % 2 == 0}) {
+                removeSongs(data, work, signedIPod, round);
+                addSongs(data, work, sources, signedIPod, round);
+            }
+            round.signatureAlone = timeSignature(data);
         } catch (const platform::RuntimeFailure &failure) {
             fail(failure.description());
         }
@@ -317,6 +376,9 @@ int main(int argc, char **argv)
                     r == 0 ? "warm" : qPrintable(QString::number(r)), round.removeWhole, round.removeReread,
                     removeUpdate, round.addQueue, round.addWrite, round.addCopies, round.separateCopies, addBeyond,
                     round.gpodParse, round.gpodWrite, round.gpodParse + round.gpodWrite);
+        std::fflush(stdout);
+        std::printf("       signed: remove whole %.1f (re-read %.1f), add whole %.1f; signature alone %.1f\n",
+                    round.signedRemoveWhole, round.signedRemoveReread, round.signedAddWhole, round.signatureAlone);
         std::fflush(stdout);
         if (r > 0)
             results.push_back(round);
@@ -337,6 +399,10 @@ int main(int argc, char **argv)
         series["gpodWrite"].push_back(round.gpodWrite);
         series["swapWindow"].push_back(round.removeSwapWindow);
         series["swapWindow"].push_back(round.addSwapWindow);
+        series["signedRemoveWhole"].push_back(round.signedRemoveWhole);
+        series["signedRemoveUpdate"].push_back(round.signedRemoveWhole - round.signedRemoveReread);
+        series["signedAddWhole"].push_back(round.signedAddWhole);
+        series["signatureAlone"].push_back(round.signatureAlone);
     }
     const double gpod = median(series["gpod"]);
     const auto verdict = [](double ratio) { return ratio <= kGoal ? "met" : "MISSED"; };
@@ -359,5 +425,19 @@ int main(int argc, char **argv)
     std::printf("  last check to the swap's rename: %8.1f us (median of both updates; %.1f to %.1f): the window in which\n"
                 "                                   a program that ignores the lock can still slip in unnoticed\n",
                 median(series["swapWindow"]), *fewest, *most);
+    const auto signedVerdict = [](double ratio) { return ratio <= kSignedGoal ? "met" : "MISSED"; };
+    const double signedRemoveRatio = median(series["signedRemoveWhole"]) / median(series["removeWhole"]);
+    const double signedRemoveUpdateRatio = median(series["signedRemoveUpdate"]) / median(series["removeUpdate"]);
+    const double signedAddRatio = median(series["signedAddWhole"]) / median(series["addWhole"]);
+    std::printf("\nSigned iPod (hash58) against the unsigned one, medians (ms):\n");
+    std::printf("  signature of the database alone: %8.1f\n", median(series["signatureAlone"]));
+    std::printf("  removal, whole call:             %8.1f  against %.1f: ratio %.3f (goal <= %.2f): %s\n",
+                median(series["signedRemoveWhole"]), median(series["removeWhole"]), signedRemoveRatio, kSignedGoal,
+                signedVerdict(signedRemoveRatio));
+    std::printf("  removal without the re-read:     %8.1f  against %.1f: ratio %.3f\n", median(series["signedRemoveUpdate"]),
+                median(series["removeUpdate"]), signedRemoveUpdateRatio);
+    std::printf("  addition, whole:                 %8.1f  against %.1f: ratio %.3f (goal <= %.2f): %s\n",
+                median(series["signedAddWhole"]), median(series["addWhole"]), signedAddRatio, kSignedGoal,
+                signedVerdict(signedAddRatio));
     return 0;
 }

@@ -41,6 +41,8 @@ const char *const kUsage =
     "             writes an M3U playlist naming the songs' files on the iPod\n"
     "  play INDEX...\n"
     "             plays the songs one after another, printing each song's line and the time\n"
+    "  sign       writes the database again with the signature the iPod needs (iPod Classic,\n"
+    "             nano 3G and 4G), the previous one kept as the backup\n"
     "Without --ipod the iPod is the one the program lies on.\n";
 
 // What the window would show in a message box goes to the error stream, one line per line of it.
@@ -77,10 +79,25 @@ void printInfo(clsITunesDB &db, QTextStream &out)
         << "playlists: " << db.nbrIPodPlaylists << '\n'
         << "play time: " << formatHMS(allSongs.totalLength) << '\n'
         << "size: " << allSongs.totalFileSize << " MB" << '\n'
-        << "database version: " << db.dbVersion() << '\n'
-        << "updates allowed: " << (db.isUpdateAllowed() ? "yes" : "no") << '\n';
-    if (!db.isUpdateAllowed())
-        out << "reason: " << field(db.updateDisallowedReason()) << '\n';
+        << "database version: " << db.dbVersion() << '\n';
+    const DeviceSigning &signing = db.deviceSigning();
+    const QString reason = !db.isUpdateAllowed() ? db.updateDisallowedReason() : signing.refusal;
+    out << "updates allowed: " << (reason.isEmpty() ? "yes" : "no") << '\n';
+    if (!reason.isEmpty())
+        out << "reason: " << field(reason) << '\n';
+    if (!signing.model.isEmpty())
+        out << "model: " << signing.model << " (" << signing.modelNumber << ")\n";
+    out << "signing: " << schemeName(signing.scheme);
+    if (!signing.refusal.isEmpty())
+        out << " (Tarvex cannot sign for this iPod)";
+    out << '\n';
+    SignatureState state = SignatureState::None;
+    try {
+        state = checkDatabaseSignature(db.databasePath(), signing);
+    } catch (const platform::RuntimeFailure &) {
+        // The file went away since it was read: nothing to say about its signature.
+    }
+    out << "signature: " << signatureStateName(state) << '\n';
 }
 
 void printSongs(clsITunesDB &db, QTextStream &out)
@@ -155,6 +172,14 @@ int removeSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTex
     for (const QString &line : db.filesNotDeleted())
         err << field(line) << '\n';
     return db.filesNotDeleted().isEmpty() ? 0 : 1;
+}
+
+int signDatabase(clsITunesDB &db, const QStringList &, QTextStream &out, QTextStream &err)
+{
+    const UpdateResult signedAgain = db.resignDatabase();
+    if (signedAgain.succeeded)
+        out << "The database was signed for this iPod." << Qt::endl;
+    return finish(signedAgain, err);
 }
 
 int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextStream &err)
@@ -290,6 +315,7 @@ const std::map<QString, CommandEntry> &commands()
         {QStringLiteral("copy"), {copyCommand}},
         {QStringLiteral("m3u"), {m3uCommand}},
         {QStringLiteral("play"), {playSongs}},
+        {QStringLiteral("sign"), {signDatabase, false}},
     };
     return table;
 }

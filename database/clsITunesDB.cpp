@@ -108,6 +108,7 @@ void clsITunesDB::parseDBFile()
         file.trackDigest();
         DatabaseReader(*this, file).read();
         m_dbDigest = file.finishDigest();
+        m_deviceSigning = decideDeviceSigning(m_root, readHeaderFacts(file, m_headerLength));
     }
     m_disallowedByAccess = false;
     if (const QString link = platform::linkOnTheWay(m_root, database); !link.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "database/clsImportFile.h"
 #include "database/clsPlaylist.h"
 #include "database/clsSong.h"
+#include "database/devicesigning.h"
 #include "database/updateresult.h"
 
 #include <QByteArray>
@@ -103,6 +104,13 @@ public:
     // nothing and fails silently. A failure of the re-read throws platform::RuntimeFailure, which
     // ends the program like a failed start-up read.
     UpdateResult removeSongsFromIPod(QList<qint32> &songList);
+    // Writes the database again as it stands, with the signature this iPod needs, through the same
+    // safe path (one writer, the previous database kept as the backup): the repair for a database
+    // another program signed wrongly. The caller reads the database again afterwards.
+    UpdateResult resignDatabase();
+
+    // How this iPod wants its database signed, decided by the last read.
+    const DeviceSigning &deviceSigning() const { return m_deviceSigning; }
 
     qint32 dbVersion() const { return m_dbVersion; }
     qint64 dbFileLength() const { return m_dbFileLength; }
@@ -169,6 +177,7 @@ private:
     bool m_updateAllowed = true;
     QString m_updateDisallowedReason;
     bool m_disallowedByAccess = false;  // the reason is the iPod's file system, not the database
+    DeviceSigning m_deviceSigning;
 
     // Where things are in the file, as the chunks themselves say (0-based).
     qint64 m_headerLength = 0;

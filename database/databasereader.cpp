@@ -158,17 +158,6 @@ void DatabaseReader::readSections()
     // a free one is sought.
     const quint64 next = quint64(std::max(m_db.m_nextSongID, m_highestSongID)) + 1;
     m_db.m_nextSongID = next > std::numeric_limits<quint32>::max() ? 0 : static_cast<quint32>(next);
-
-    // Databases of the Classic and later iPods carry a hash of their content; an unsigned
-    // rewrite of such a database makes the iPod show no music.
-    // The later schemes are also named at byte 0x70 of the longer headers.
-    quint16 hashingScheme = m_db.m_headerLength >= 0x32 ? m_file.readU16(0x30) : 0;
-    if (hashingScheme == 0 && m_db.m_headerLength >= 0x72)
-        hashingScheme = m_file.readU16(0x70);
-    if (hashingScheme != 0)
-        m_db.disallowUpdates(QStringLiteral("The database is signed for its iPod (hashing scheme %1). Tarvex cannot sign "
-                                            "the databases it writes, and the iPod shows no music from an unsigned one.")
-                                 .arg(hashingScheme));
 }
 
 void DatabaseReader::readSongs(const DatabaseSection &section)

@@ -14,6 +14,7 @@
 #include "platform/binaryfile.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
+#include "platform/realfolders.h"
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
 
@@ -110,6 +111,8 @@ void clsITunesDB::assembleDatabase(const QByteArray &old, QByteArray &out, qint3
         }
     }
     writeU32(out, 8, static_cast<quint32>(out.size()));
+    // The image is complete: the iPod's signature goes in before it is put in place.
+    applyDeviceSignature(out, m_deviceSigning);
 }
 
 UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
@@ -235,6 +238,8 @@ UpdateResult clsITunesDB::writeChangesToFile()
         for (const clsImportFile &file : importFiles)
             created.append(relativeToRoot(m_root, file.iPodFile));
         session.journalSongFiles(created);
+        // A freshly formatted iPod may have no music folder yet.
+        platform::makeRealFoldersBelow(m_root, musicFolderPath());
         const QString realMusic = platform::realPathOf(musicFolderPath());
         const auto refuseLinks = [this](const clsImportFile &file) {
             if (const QString link = platform::linkOnTheWay(m_root, file.iPodFile); !link.isEmpty())
@@ -248,7 +253,7 @@ UpdateResult clsITunesDB::writeChangesToFile()
             // Only a new file, in a folder that really lies in the iPod's music folder, reached
             // without a link on the way (before the folders are made, and after).
             refuseLinks(file);
-            createFolders(file.iPodFile);
+            platform::makeRealFoldersBelow(m_root, QFileInfo(file.iPodFile).path());
             refuseLinks(file);
             if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())
                 throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,

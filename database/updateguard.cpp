@@ -14,5 +14,7 @@ UpdateResult checkUpdateGuard(const clsITunesDB &db, UpdateCommand command)
                 ? QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding or removing music!")
                 : QStringLiteral("Sorry, iPod Shuffles are not currently supported for adding/removing music!"));
     }
+    if (const QString refusal = db.deviceSigning().refusal; !refusal.isEmpty())
+        return UpdateResult::failure(UpdateStep::SigningUnavailable, MessageKind::Warning, refusal);
     return UpdateResult::success();
 }

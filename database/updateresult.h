@@ -11,6 +11,7 @@ enum class UpdateStep {
     NothingToDo,        // no songs named or queued: nothing was touched
     UpdatesDisallowed,  // the database did not read as expected
     IPodShuffle,        // the iPod is taken for an iPod Shuffle
+    SigningUnavailable, // the iPod needs a signature Tarvex cannot make (its scheme, or no GUID found)
     NoTitle,            // a song to be added has no title
     TooLarge,           // a song to be added is larger than the database can record
     UpdateInProgress,   // this object is running an update already (one started from its progress events)

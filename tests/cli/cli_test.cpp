@@ -112,7 +112,8 @@ TEST(CliOutput, infoSongsAndPlaylistsOfAByteBuiltDatabase)
     EXPECT_EQ(info.outLines(), QStringList({QStringLiteral("songs: 4"), QStringLiteral("playlists: 5"),
                                             QStringLiteral("play time: 100:04:07"), QStringLiteral("size: 17 MB"),
                                             QStringLiteral("database version: 48"),
-                                            QStringLiteral("updates allowed: yes")}));
+                                            QStringLiteral("updates allowed: yes"), QStringLiteral("signing: none"),
+                                            QStringLiteral("signature: none")}));
 
     const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
     EXPECT_EQ(songs.exitCode, 0) << songs.err.toStdString();
@@ -172,7 +173,8 @@ TEST(CliOutput, databaseWrittenByLibgpodAsLibgpodReadsIt)
               QStringList({QStringLiteral("songs: 40"), QStringLiteral("playlists: 7"),
                            QStringLiteral("play time: ") + hms(seconds),
                            QStringLiteral("size: %1 MB").arg(static_cast<qint64>(megabytes)),
-                           QStringLiteral("database version: 48"), QStringLiteral("updates allowed: yes")}));
+                           QStringLiteral("database version: 48"), QStringLiteral("updates allowed: yes"),
+                           QStringLiteral("signing: none"), QStringLiteral("signature: none")}));
 
     const CliRun songs = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
     EXPECT_EQ(songs.exitCode, 0) << songs.err.toStdString();
@@ -210,7 +212,11 @@ TEST(CliOutput, disallowedDatabaseNamesTheReason)
     } cases[] = {
         {"first playlist not mhyp", [](dbbuilder::BuildOptions &o) { o.masterPlaylistTag = "mhyq"; }, QStringLiteral("reason: Global MHYP entry not found."),
          true},
-        {"signed database", [](dbbuilder::BuildOptions &o) { o.hashingScheme = 1; }, QStringLiteral("reason: The database is signed for its iPod"), false},
+        // A signed database on an iPod that names no FireWire GUID: Tarvex could not sign what it writes.
+        {"signed database", [](dbbuilder::BuildOptions &o) { o.hashingScheme = 1; },
+         QStringLiteral("reason: Tarvex cannot update the database of this iPod: the iPod shows no music unless the "
+                        "database is signed with the iPod's FireWire GUID, and Tarvex cannot find it."),
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,14 +227,57 @@ TEST(CliOutput, disallowedDatabaseNamesTheReason)
         const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
         EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
         const QStringList lines = info.outLines();
-        ASSERT_EQ(lines.size(), 7) << info.out.toStdString();
+        ASSERT_EQ(lines.size(), 9) << info.out.toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("songs: 4"));
         EXPECT_EQ(lines[5], QStringLiteral("updates allowed: no"));
         if (c.whole)
             EXPECT_EQ(lines[6], c.reasonLine);
         else
             EXPECT_TRUE(lines[6].startsWith(c.reasonLine)) << lines[6].toStdString();
+        EXPECT_EQ(lines[7], c.whole ? QStringLiteral("signing: none")
+                                    : QStringLiteral("signing: hash58 (Tarvex cannot sign for this iPod)"));
+        EXPECT_EQ(lines[8], QStringLiteral("signature: none"));
     }
+}
+
+TEST(CliOutput, signatureOfAClassicAndItsRepair)
+{
+    testutil::TempIPod ipod;
+    testutil::writeFile(ipod.root() + QStringLiteral("/iPod_Control/Device/SysInfo"),
+                        "ModelNumStr: xB029\nFirewireGuid: 0x000A27001A26973B\n");
+    gpodpeer::PeerDatabase written = gpodpeer::makeVariedDatabase(5, 3);
+    QString error;
+    ASSERT_TRUE(gpodpeer::writeDatabaseForDevice(ipod.root(), written, &error)) << error.toStdString();
+    const auto signingLines = [&ipod] {
+        const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+        EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+        return info.outLines().mid(5);
+    };
+    const QStringList validLines{QStringLiteral("updates allowed: yes"), QStringLiteral("model: iPod Classic (xB029)"),
+                                 QStringLiteral("signing: hash58"), QStringLiteral("signature: valid")};
+    EXPECT_EQ(signingLines(), validLines);
+
+    // Another program left a wrong signature: info says so, and sign mends it.
+    QByteArray damaged = ipod.readDatabase();
+    damaged[0x58] = static_cast<char>(damaged[0x58] ^ 1);
+    ipod.writeDatabase(damaged);
+    QStringList invalidLines = validLines;
+    invalidLines.last() = QStringLiteral("signature: invalid");
+    EXPECT_EQ(signingLines(), invalidLines);
+    const CliRun sign = runTool(withRoot(ipod.root(), QStringLiteral("sign")));
+    EXPECT_EQ(sign.exitCode, 0) << sign.err.toStdString();
+    EXPECT_EQ(sign.outLines(), QStringList{QStringLiteral("The database was signed for this iPod.")});
+    EXPECT_EQ(signingLines(), validLines);
+
+    // An iPod that needs no signature is left alone.
+    testutil::TempIPod older;
+    gpodpeer::PeerDatabase plain = gpodpeer::makeVariedDatabase(5, 3);
+    ASSERT_TRUE(gpodpeer::writeDatabase(older.root(), plain, {}, &error)) << error.toStdString();
+    const QByteArray before = older.readDatabase();
+    const CliRun refused = runTool(withRoot(older.root(), QStringLiteral("sign")));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.errLines(), QStringList{QStringLiteral("This iPod needs no signature on its database. Nothing was changed.")});
+    EXPECT_EQ(older.readDatabase(), before);
 }
 
 const QStringList kNotOnIPod{

@@ -3,6 +3,7 @@
 // Tarvex and libgpod), every listed song has its file, every song file belongs to a listed song,
 // and nothing of the program's own making is left on the iPod or in the temporary folder.
 #include "database/clsITunesDB.h"
+#include "database/devicesigning.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "tools/dbbuilder/dbbuilder.h"
@@ -96,6 +97,47 @@ protected:
         for (qint32 i = 0; i < db.nbrIPodSongs; ++i)
             all.append(db.getSong(i).Title);
         return all;
+    }
+
+    // Runs an addition and a removal once each to time them, then kills the same update at points
+    // along its run; after each kill the next update must succeed and leave the iPod sound.
+    void killUpdatesAlongTheWay(const std::function<void()> &afterEach)
+    {
+        source(QStringLiteral("big.mp3"), 24 << 20);
+        source(QStringLiteral("small.mp3"));
+        const auto addBig = [this] { return QStringList{QStringLiteral("add"), source(QStringLiteral("big.mp3"))}; };
+        const auto removeMany = [] {
+            QStringList arguments{QStringLiteral("remove")};
+            for (int i = 0; i < 4; ++i)
+                arguments.append(QString::number(i));
+            return arguments;
+        };
+        for (const auto &update : {std::function<QStringList()>(addBig), std::function<QStringList()>(removeMany)}) {
+            // How long a whole update takes here, to kill the next ones at points along it.
+            QElapsedTimer timer;
+            timer.start();
+            ASSERT_EQ(run(update()), 0);
+            const qint64 whole = std::max<qint64>(timer.elapsed(), 20);
+            for (const double at : {0.15, 0.35, 0.5, 0.65, 0.8, 0.9, 0.97}) {
+                SCOPED_TRACE(QStringLiteral("killed at %1 of %2 ms").arg(at).arg(whole).toStdString());
+                auto process = start(update());
+                QThread::msleep(static_cast<unsigned long>(whole * at));
+                process->kill();  // SIGKILL
+                process->waitForFinished(-1);
+                afterEach();  // the database is the old one or the new one
+
+                QByteArray err;
+                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("After"),
+                               source(QStringLiteral("small.mp3"))},
+                              nullptr, &err),
+                          0)
+                    << err.toStdString();
+                expectIPodSound();
+                afterEach();
+                if (HasFailure())
+                    return;
+            }
+        }
     }
 
     // Everything that must hold between updates.
@@ -200,39 +242,28 @@ TEST_F(CliUpdates, manyProcessesAtOnceLoseNothing)
 
 TEST_F(CliUpdates, aKilledUpdateLeavesNothingTheNextOneDoesNotClear)
 {
-    source(QStringLiteral("big.mp3"), 24 << 20);
-    source(QStringLiteral("small.mp3"));
-    const auto addBig = [this] { return QStringList{QStringLiteral("add"), source(QStringLiteral("big.mp3"))}; };
-    const auto removeMany = [] {
-        QStringList arguments{QStringLiteral("remove")};
-        for (int i = 0; i < 4; ++i)
-            arguments.append(QString::number(i));
-        return arguments;
-    };
-    for (const auto &update : {std::function<QStringList()>(addBig), std::function<QStringList()>(removeMany)}) {
-        // How long a whole update takes here, to kill the next ones at points along it.
-        QElapsedTimer timer;
-        timer.start();
-        ASSERT_EQ(run(update()), 0);
-        const qint64 whole = std::max<qint64>(timer.elapsed(), 20);
-        for (const double at : {0.15, 0.35, 0.5, 0.65, 0.8, 0.9, 0.97}) {
-            SCOPED_TRACE(QStringLiteral("killed at %1 of %2 ms").arg(at).arg(whole).toStdString());
-            auto process = start(update());
-            QThread::msleep(static_cast<unsigned long>(whole * at));
-            process->kill();  // SIGKILL
-            process->waitForFinished(-1);
+    killUpdatesAlongTheWay([] {});
+}
 
-            QByteArray err;
-            ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("After"),
-                           source(QStringLiteral("small.mp3"))},
-                          nullptr, &err),
-                      0)
-                << err.toStdString();
-            expectIPodSound();
-            if (HasFailure())
-                return;
-        }
+TEST_F(CliUpdates, aKilledUpdateOfASignedIPodLeavesAValidSignature)
+{
+    // An iPod Classic: every database written for it must carry its signature.
+    testutil::writeFile(m_root + QStringLiteral("/iPod_Control/Device/SysInfo"),
+                        "ModelNumStr: xB029\nFirewireGuid: 0x000A27001A26973B\n");
+    const QString database = m_root + QStringLiteral("/iPod_Control/iTunes/iTunesDB");
+    {
+        clsITunesDB db(m_root);
+        db.parseDBFile();
+        ASSERT_EQ(db.deviceSigning().scheme, SigningScheme::Hash58);
+        QByteArray bytes = testutil::readFile(database);
+        applyDeviceSignature(bytes, db.deviceSigning());
+        testutil::writeFile(database, bytes);
     }
+    killUpdatesAlongTheWay([this, database] {
+        clsITunesDB db(m_root);
+        db.parseDBFile();
+        EXPECT_EQ(checkDatabaseSignature(database, db.deviceSigning()), SignatureState::Valid);
+    });
 }
 
 TEST_F(CliUpdates, addsAndRemovesBesideAPeerThatIgnoresTheLock)

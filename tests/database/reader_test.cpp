@@ -290,12 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Unexpected playlist end @"), 3},
         GuardCase{"noPlaylistSection",
                   [](auto &, auto &, BuildOptions &o) { o.noPlaylistSection = true; },
-                  QStringLiteral("The database has no playlist section."), 3},
-        GuardCase{"signedDatabase",
-                  [](auto &, auto &, BuildOptions &o) { o.hashingScheme = 1; },
-                  QStringLiteral("The database is signed for its iPod (hashing scheme 1). Tarvex cannot sign the "
-                                 "databases it writes, and the iPod shows no music from an unsigned one."),
-                  3}),
+                  QStringLiteral("The database has no playlist section."), 3}),
     [](const ::testing::TestParamInfo<GuardCase> &param) { return std::string(param.param.name); });
 
 TEST(Reader, songListThatEndsEarlyKeepsTheSongsRead)

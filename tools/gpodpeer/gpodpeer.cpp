@@ -126,7 +126,10 @@ ItdbPtr parseDatabaseOnly(const QString &dbPath, QString *error)
 
 }  // namespace
 
-bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint32> &onTheGoPositions, QString *error)
+namespace {
+
+bool writeWith(const QString &ipodRoot, PeerDatabase &db, const QList<quint32> &onTheGoPositions, bool asDevice,
+               QString *error)
 {
     const QString folder = ipodRoot + QStringLiteral("/iPod_Control/iTunes");
     if (!QDir().mkpath(folder))
@@ -152,6 +155,8 @@ bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint3
         return fail(error, QStringLiteral("more than one podcast playlist"));
 
     ItdbPtr itdb(itdb_new());
+    if (asDevice)
+        itdb_set_mountpoint(itdb.get(), QFile::encodeName(ipodRoot).constData());
     Itdb_Playlist *masterPlaylist = itdb_playlist_new(masterName.toUtf8().constData(), FALSE);
     itdb_playlist_set_mpl(masterPlaylist);
     itdb_playlist_add(itdb.get(), masterPlaylist, -1);
@@ -197,6 +202,18 @@ bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint3
             return fail(error, QStringLiteral("cannot write %1").arg(otg.fileName()));
     }
     return true;
+}
+
+}  // namespace
+
+bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint32> &onTheGoPositions, QString *error)
+{
+    return writeWith(ipodRoot, db, onTheGoPositions, false, error);
+}
+
+bool writeDatabaseForDevice(const QString &ipodRoot, PeerDatabase &db, QString *error)
+{
+    return writeWith(ipodRoot, db, {}, true, error);
 }
 
 std::optional<PeerDatabase> readDatabase(const QString &path, QString *error)

@@ -79,6 +79,11 @@ struct PeerDatabase {
 bool writeDatabase(const QString &ipodRoot, PeerDatabase &db, const QList<quint32> &onTheGoPositions,
                    QString *error);
 
+// The same for an iPod that libgpod knows by its device files: it reads iPod_Control/Device/SysInfo
+// (or SysInfoExtended) below `ipodRoot` and, for a model that needs it (an iPod Classic or nano
+// 3G/4G whose FireWire GUID the files give), signs the database as the iPod demands.
+bool writeDatabaseForDevice(const QString &ipodRoot, PeerDatabase &db, QString *error);
+
 // Parses an iTunesDB with libgpod: `path` is the database file itself or an iPod root. Only the
 // database's own playlists are returned, never the On-The-Go list.
 std::optional<PeerDatabase> readDatabase(const QString &path, QString *error);

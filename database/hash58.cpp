@@ -1,0 +1,121 @@
+#include "database/hash58.h"
+
+#include "platform/binaryfile.h"
+
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
+#include <array>
+#include <numeric>
+
+namespace hash58 {
+
+namespace {
+
+// The AES S-box and its inverse (FIPS-197), which the key derivation indexes.
+constexpr std::array<quint8, 256> kSBox = {
+    0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76, 0xca, 0x82, 0xc9,
+    0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0, 0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f,
+    0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1, 0x71, 0xd8, 0x31, 0x15, 0x04, 0xc7, 0x23, 0xc3, 0x18, 0x96, 0x05, 0x9a, 0x07,
+    0x12, 0x80, 0xe2, 0xeb, 0x27, 0xb2, 0x75, 0x09, 0x83, 0x2c, 0x1a, 0x1b, 0x6e, 0x5a, 0xa0, 0x52, 0x3b, 0xd6, 0xb3,
+    0x29, 0xe3, 0x2f, 0x84, 0x53, 0xd1, 0x00, 0xed, 0x20, 0xfc, 0xb1, 0x5b, 0x6a, 0xcb, 0xbe, 0x39, 0x4a, 0x4c, 0x58,
+    0xcf, 0xd0, 0xef, 0xaa, 0xfb, 0x43, 0x4d, 0x33, 0x85, 0x45, 0xf9, 0x02, 0x7f, 0x50, 0x3c, 0x9f, 0xa8, 0x51, 0xa3,
+    0x40, 0x8f, 0x92, 0x9d, 0x38, 0xf5, 0xbc, 0xb6, 0xda, 0x21, 0x10, 0xff, 0xf3, 0xd2, 0xcd, 0x0c, 0x13, 0xec, 0x5f,
+    0x97, 0x44, 0x17, 0xc4, 0xa7, 0x7e, 0x3d, 0x64, 0x5d, 0x19, 0x73, 0x60, 0x81, 0x4f, 0xdc, 0x22, 0x2a, 0x90, 0x88,
+    0x46, 0xee, 0xb8, 0x14, 0xde, 0x5e, 0x0b, 0xdb, 0xe0, 0x32, 0x3a, 0x0a, 0x49, 0x06, 0x24, 0x5c, 0xc2, 0xd3, 0xac,
+    0x62, 0x91, 0x95, 0xe4, 0x79, 0xe7, 0xc8, 0x37, 0x6d, 0x8d, 0xd5, 0x4e, 0xa9, 0x6c, 0x56, 0xf4, 0xea, 0x65, 0x7a,
+    0xae, 0x08, 0xba, 0x78, 0x25, 0x2e, 0x1c, 0xa6, 0xb4, 0xc6, 0xe8, 0xdd, 0x74, 0x1f, 0x4b, 0xbd, 0x8b, 0x8a, 0x70,
+    0x3e, 0xb5, 0x66, 0x48, 0x03, 0xf6, 0x0e, 0x61, 0x35, 0x57, 0xb9, 0x86, 0xc1, 0x1d, 0x9e, 0xe1, 0xf8, 0x98, 0x11,
+    0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf, 0x8c, 0xa1, 0x89, 0x0d, 0xbf, 0xe6, 0x42,
+    0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
+
+constexpr std::array<quint8, 256> inverted(const std::array<quint8, 256> &box)
+{
+    std::array<quint8, 256> inverse{};
+    for (int i = 0; i < 256; ++i)
+        inverse[box[static_cast<size_t>(i)]] = static_cast<quint8>(i);
+    return inverse;
+}
+constexpr std::array<quint8, 256> kInverseSBox = inverted(kSBox);
+static_assert(kInverseSBox[0] == 0x52 && kInverseSBox[255] == 0x7d);
+
+constexpr char kKeyPrefix[] = "\x67\x23\xfe\x30\x45\x33\xf8\x90\x99\x21\x07\xc1\xd0\x12\xb2\xa1\x07\x81";
+
+// The ranges that count as zero while hashing: the database id, the 20 unknown bytes, the signature.
+constexpr std::pair<qint64, qint64> kZeroedRanges[] = {{0x18, 8}, {0x32, 20}, {kSignatureOffset, kSignatureLength}};
+constexpr qint64 kZeroedEnd = kSignatureOffset + kSignatureLength;
+
+QByteArray withZeroedRanges(QByteArray head)
+{
+    for (const auto &[offset, length] : kZeroedRanges)
+        head.replace(offset, length, QByteArray(length, '\0'));
+    return head;
+}
+
+void requireHeader(qint64 length)
+{
+    // Callers check the header length before they sign; this only guards the indexing.
+    Q_ASSERT(length >= kZeroedEnd);
+    Q_UNUSED(length);
+}
+
+}  // namespace
+
+QByteArray keyFromGuid(const QByteArray &guid)
+{
+    QByteArray y;
+    for (int pair = 0; pair < 4; ++pair) {
+        const unsigned a = static_cast<quint8>(guid.at(2 * pair));
+        const unsigned b = static_cast<quint8>(guid.at(2 * pair + 1));
+        const unsigned lcm = (a == 0 || b == 0) ? 1 : a * b / std::gcd(a, b);
+        const unsigned hi = lcm >> 8;
+        const unsigned lo = lcm & 0xFF;
+        for (const unsigned index : {hi, lo}) {
+            y.append(static_cast<char>(kSBox[index]));
+            y.append(static_cast<char>(kInverseSBox[index]));
+        }
+    }
+    // The bytes come in the order T1[hi], T2[hi], T1[lo], T2[lo].
+    QCryptographicHash sha1(QCryptographicHash::Sha1);
+    sha1.addData(QByteArrayView(kKeyPrefix, sizeof(kKeyPrefix) - 1));
+    sha1.addData(y);
+    return sha1.result();
+}
+
+QByteArray signatureOf(const QByteArray &image, const QByteArray &key)
+{
+    requireHeader(image.size());
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, key);
+    mac.addData(withZeroedRanges(image.left(kZeroedEnd)));
+    mac.addData(image.constData() + kZeroedEnd, image.size() - kZeroedEnd);
+    return mac.result();
+}
+
+QByteArray signatureOf(platform::BinaryFile &file, const QByteArray &key)
+{
+    const qint64 length = file.length();
+    requireHeader(length);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, key);
+    mac.addData(withZeroedRanges(file.read(0, kZeroedEnd)));
+    constexpr qint64 kPiece = 1 << 20;
+    for (qint64 offset = kZeroedEnd; offset < length; offset += kPiece) {
+        const qint64 count = std::min(kPiece, length - offset);
+        mac.addData(file.peek(offset, count), count);
+    }
+    return mac.result();
+}
+
+void sign(QByteArray &image, const QByteArray &key)
+{
+    image[kSchemeOffset] = 1;
+    image[kSchemeOffset + 1] = 0;
+    image.replace(kSignatureOffset, kSignatureLength, signatureOf(image, key));
+}
+
+void sign(platform::BinaryFile &file, const QByteArray &key)
+{
+    file.write(kSchemeOffset, QByteArray("\x01\x00", 2));
+    file.write(kSignatureOffset, signatureOf(file, key));
+}
+
+}  // namespace hash58
