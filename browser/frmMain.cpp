@@ -633,12 +633,14 @@ void frmMain::showMediaPlayer(bool visible)
         m_sidePanel = SidePanel::Player;
         button->setChecked(true);
     } else {
-        m_sidePanel = SidePanel::None;
+        // Stop hides the player panel only: an open search panel stays open, its filter on.
+        if (m_sidePanel == SidePanel::Player)
+            m_sidePanel = SidePanel::None;
         button->setChecked(false);
     }
     m_fraMediaPlayer->setGeometry(m_fraSearch->geometry());
     m_fraMediaPlayer->setVisible(visible);
-    m_line1->setVisible(visible);
+    m_line1->setVisible(m_sidePanel != SidePanel::None);
     layoutWindow();
 }
 
