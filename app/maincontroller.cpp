@@ -86,7 +86,7 @@ void MainController::deleteSongs(const QList<qint32> &songs)
         return;
     }
     holdUpdateCommands(true);
-    const bool goOn = deleteSelectedSongs(*db, songs);
+    const bool goOn = deleteSelectedSongs(*db, songs, &m_window);
     holdUpdateCommands(false);
     if (!goOn)
         emit programMustEnd(1);

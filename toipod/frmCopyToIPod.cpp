@@ -380,6 +380,7 @@ void frmCopyToIPod::copyToIPod()
     const auto announceEnd = qScopeGuard([this] { emit runningChanged(false); });
     CopyToIPodOutcome outcome;
     try {
+        progressWindow().setOwner(this);
         CopyToIPodRun run(m_db, progressWindow());
         if (m_freeSpaceProbe)
             run.setFreeSpaceProbe(m_freeSpaceProbe);

@@ -202,6 +202,7 @@ void frmCopyToPC::runTransfer()
     {
         frmSmartCopy ownDialog(this);
         IFileExistsDialog &dialog = m_fileExistsOverride ? *m_fileExistsOverride : ownDialog;
+        progressWindow().setOwner(this);
         TransferRun transfer(m_db, progressWindow(), dialog);
         transfer.setKeepResponsive(eventPump());
         const TransferRequest request{withTrailingSeparator(folder), format, view.playlistView,

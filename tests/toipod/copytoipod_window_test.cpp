@@ -12,11 +12,13 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/modOpenDir.h"
 #include "tests/browser/browserfixture.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/clirun.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/progresswindow.h"
 #include "tests/support/testutil.h"
+#include "toipod/clsTagLibMP3Wrapper.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/frmCopyToIPod.h"
 #include "toipod/frmGetInfo.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -779,6 +782,11 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     for (QString &line : lines)
         line = line.trimmed();
     EXPECT_TRUE(frmProgress::instance()->isVisible());
+    // The Copy to iPod window that started the run has closed: the progress window stays above
+    // the main window, at the front.
+    ASSERT_NE(frmProgress::instance()->windowHandle(), nullptr);
+    EXPECT_EQ(frmProgress::instance()->windowHandle()->transientParent(), m.window->windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(frmProgress::instance()));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("Transferring files to iPod..."), QStringLiteral("a.mp3"),
                                             QStringLiteral("B.MP3"), QStringLiteral("d.mp3")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3"))) << lines.join(QLatin1Char('|')).toStdString();

@@ -5,6 +5,7 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,10 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 6 MB")));  // 1.5 three times, rounded after each: 2, 4, 6
     EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
+    // The progress window is above the copy window that started it, at the front.
+    ASSERT_NE(frmProgress::instance()->windowHandle(), nullptr);
+    EXPECT_EQ(frmProgress::instance()->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(frmProgress::instance()));
 
     // The copy window waits, disabled, and goes with the progress window.
     ASSERT_FALSE(window.isNull());
