@@ -50,8 +50,10 @@ TEST(PlaybackSupport, namesWhatGStreamerLacks)
     const QString empty = work.path() + QStringLiteral("/none");
     const QString withoutMp3 = work.path() + QStringLiteral("/without-mp3");
     ASSERT_TRUE(QDir().mkpath(empty) && QDir().mkpath(withoutMp3));
+    // Every plug-in but the MP3 decoders: mpg123's, and libav's where gstreamer1.0-libav is installed.
+    const QStringList mp3Decoders{QStringLiteral("libgstmpg123.so"), QStringLiteral("libgstlibav.so")};
     for (const QFileInfo &plugin : QDir(kSystemPlugins).entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
-        if (plugin.fileName() != QLatin1String("libgstmpg123.so")) {
+        if (!mp3Decoders.contains(plugin.fileName())) {
             ASSERT_TRUE(QFile::link(plugin.filePath(), withoutMp3 + QLatin1Char('/') + plugin.fileName()));
         }
     }
