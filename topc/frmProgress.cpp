@@ -101,6 +101,7 @@ void frmProgress::setOwner(QWidget *owner)
         m_owners << window;
         window->installEventFilter(this);
     }
+    m_bringToFront = true;  // a new operation: its first SetupVars brings the window forward
     if (isVisible())
         stayAboveOwner();
 }
@@ -148,6 +149,7 @@ bool frmProgress::eventFilter(QObject *watched, QEvent *event)
 
 void frmProgress::BeginTransaction()
 {
+    m_bringToFront = true;
     m_startTime = transferClockNow();
     setCursor(Qt::WaitCursor);
     m_lstProgress->clear();
@@ -164,16 +166,20 @@ void frmProgress::SetupVars(qint32 max, const QString &title)
     m_progress->show();
     m_lstProgress->setGeometry(tw(kMargin), tw(kListTop), tw(kWidth), tw(kListBottom) - tw(kListTop));
     setWindowTitle(title);
-    if (isVisible())
-        return;
     // Shown above the window that started the operation, at the front and with the focus, so
-    // that a user who waits for it sees it.
-    stayAboveOwner();
-    show();
-    stayAboveOwner();
-    raise();
-    activateWindow();
-    m_lstProgress->setFocus();
+    // that a user who waits for it sees it; once per operation, not at every stretch of songs.
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        stayAboveOwner();
+        show();
+    }
+    if (wasHidden || m_bringToFront) {
+        stayAboveOwner();
+        raise();
+        activateWindow();
+        m_lstProgress->setFocus();
+        m_bringToFront = false;
+    }
 }
 
 void frmProgress::AddNewSection(const QString &section)

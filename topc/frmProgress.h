@@ -58,6 +58,7 @@ private:
     QDateTime m_endTime;
     qint64 m_steps = 0;
     bool m_discarded = false;
+    bool m_bringToFront = false;  // the next SetupVars brings the window forward
     QList<QPointer<QWidget>> m_owners;  // the owner's window, then the windows above it
 };
 

@@ -310,4 +310,31 @@ TEST_F(FrmProgressTest, AnOwnerThatClosesHandsTheWindowToTheOneAboveIt)
     EXPECT_TRUE(testutil::becomesActive(&owners.main));
 }
 
+// A window left open after an operation comes forward for the next one, above its new owner, once:
+// the further stretches of that operation leave the front alone.
+TEST_F(FrmProgressTest, ALeftOpenWindowComesForwardOncePerOperation)
+{
+    Owners owners;
+    ASSERT_TRUE(testutil::becomesActive(&owners.copy));
+    progressWindow().setOwner(&owners.copy);
+    progressWindow().BeginTransaction();
+    progressWindow().SetupVars(1, QStringLiteral("Copying"));
+    progressWindow().EndTransaction(1, 0, true);
+    frmProgress *w = frmProgress::instance();
+    ASSERT_TRUE(testutil::becomesActive(w));
+
+    owners.main.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&owners.main));
+    progressWindow().setOwner(&owners.main);
+    progressWindow().SetupVars(3, QStringLiteral("Delete songs from iPod"));
+    EXPECT_TRUE(testutil::becomesActive(w));
+    EXPECT_EQ(w->windowHandle()->transientParent(), owners.main.windowHandle());
+
+    owners.main.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&owners.main));
+    progressWindow().SetupVars(3, QStringLiteral("Delete songs from iPod"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owners.main);
+}
+
 }  // namespace
