@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -144,13 +145,16 @@ void answerNextDialog(SeenDialog *seen, const QString &file)
         seen->proposed = dialog->selectedFiles();
         if (file.isEmpty()) {
             dialog->reject();
-        } else if (QFileInfo(file).isDir()) {
-            dialog->setDirectory(file);
-            static_cast<QDialog *>(dialog)->accept();  // QFileDialog's own checks run
-        } else {
-            dialog->selectFile(file);
-            static_cast<QDialog *>(dialog)->accept();  // QFileDialog's own checks run
+            return;
         }
+        // Typed into the file name box, as a user does: selectFile() leaves the box alone while it
+        // has the focus, which depends on when the window system activated the dialog.
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(file);
+        static_cast<QDialog *>(dialog)->accept();  // QFileDialog's own checks run
+        if (dialog->isVisible())
+            dialog->reject();  // refused: the test fails on the answer instead of waiting for ever
     });
     poll->start();
 }
