@@ -10,7 +10,7 @@
 
 using platform::MessageIcon;
 
-bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
+bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs, QWidget *owner)
 {
     // Nothing selected: there is nothing to ask about, and the database stays untouched.
     if (songs.isEmpty())
@@ -22,7 +22,8 @@ bool deleteSelectedSongs(clsITunesDB &db, QList<qint32> songs)
         != platform::MessageAnswer::Yes)
         return true;
 
-    IProgress &progress = progressWindow();
+    ProgressWindowRelay &progress = progressWindow();
+    progress.setOwner(owner);
     // Each song cut out of the database is a line in the progress window, for this run only.
     const QMetaObject::Connection steps =
         QObject::connect(&db, &clsITunesDB::songDeleted, &progressWindow(), &ProgressWindowRelay::Increment);

@@ -3,10 +3,14 @@
 #include "app/deletesongs.h"
 #include "browser/frmMain.h"
 #include "browser/presentresult.h"
+#include "database/clsITunesDB.h"
 #include "database/updateguard.h"
+#include "platform/messagebox.h"
+#include "platform/runtimefailure.h"
 #include "shell/frmOptions.h"
 #include "toipod/frmCopyToIPod.h"
 #include "toipod/toipodcommand.h"
+#include "topc/frmCopyToPC.h"
 #include "topc/transfercommand.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
@@ -21,6 +25,29 @@ MainController::MainController(frmMain &window, QObject *parent) : QObject(paren
     window.setCommandAvailable(MainCommand::ToIPod, true);
     connect(&window, &frmMain::optionsRequested, this, &MainController::showOptions);
     window.setCommandAvailable(MainCommand::Options, true);
+    connect(&window, &frmMain::readAgainRequested, this, &MainController::readAgain);
+}
+
+void MainController::readAgain()
+{
+    clsITunesDB *db = m_window.iTunesDB();
+    if (!db)
+        return;
+    // A copy or an update under way holds song indices of the tables a new read replaces.
+    const auto *toPC = qobject_cast<frmCopyToPC *>(topc::openCopyToPCWindow());
+    const frmCopyToIPod *toIPod = toipod::openCopyToIPodWindow();
+    if (db->isUpdating() || (toPC && toPC->isRunning()) || (toIPod && toIPod->isRunning())) {
+        platform::showMessage(platform::MessageIcon::Information, kBusyReadingAgainMessage);
+        return;
+    }
+    try {
+        db->parseDBFile();
+    } catch (const platform::RuntimeFailure &failure) {
+        presentFailedReread(failure);
+        emit programMustEnd(1);
+        return;
+    }
+    m_window.refreshCurrentView();
 }
 
 // The Copy to PC window asks for the view and the selection again when its Transfer is pressed,
@@ -86,7 +113,7 @@ void MainController::deleteSongs(const QList<qint32> &songs)
         return;
     }
     holdUpdateCommands(true);
-    const bool goOn = deleteSelectedSongs(*db, songs);
+    const bool goOn = deleteSelectedSongs(*db, songs, &m_window);
     holdUpdateCommands(false);
     if (!goOn)
         emit programMustEnd(1);

@@ -2,8 +2,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 class frmMain;
+
+// The answer to F5 while songs are being copied or the iPod updated.
+inline const QString kBusyReadingAgainMessage =
+    QStringLiteral("Tarvex is copying songs or updating the iPod right now. Press F5 again when that has finished.");
 
 // Carries out the main window's commands: connects each to the subsystem that does its work and
 // makes it available in the window. A command whose subsystem is not connected here stays
@@ -28,6 +33,8 @@ private:
     // Withdraws the commands that update the iPod while an update runs, and gives them back after.
     void holdUpdateCommands(bool hold);
     void exportM3U(const QList<qint32> &songs);
+    // F5: reads the database again and rebuilds the view, unless a copy or an update runs.
+    void readAgain();
 
     frmMain &m_window;
     bool m_heldDelete = false;

@@ -225,8 +225,9 @@ void frmMain::buildMenus()
     };
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    connect(item(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit")), &QAction::triggered, this,
-            [this] { close(); });
+    QAction *exit = item(file, QStringLiteral("&Exit"), QStringLiteral("mnuExit"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exit, &QAction::triggered, this, [this] { close(); });
 
     m_mnuMenuCols = menuBar()->addMenu(QStringLiteral("&Columns"));
     m_mnuMenuCols->setObjectName(QStringLiteral("mnuMenuCols"));
@@ -264,6 +265,21 @@ void frmMain::buildMenus()
                 MainCommand::M3UExport);
     connect(item(m_mnuContext, QStringLiteral("Go to location..."), QStringLiteral("mnuGoto")), &QAction::triggered,
             this, [this] { goToLocation(); });
+    // Keys a desktop user expects, beside the menus: Ctrl+F puts the cursor in the search panel,
+    // F5 reads the iPod's database again.
+    auto *find = new QAction(this);
+    find->setObjectName(QStringLiteral("keyFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] { focusSearch(); });
+    addAction(find);
+    auto *reread = new QAction(this);
+    reread->setObjectName(QStringLiteral("keyReadAgain"));
+    reread->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(reread, &QAction::triggered, this, [this] {
+        if (m_iTunesDB)
+            emit readAgainRequested();
+    });
+    addAction(reread);
     // The desktop's pictures for the items its theme has one for.
     for (const auto &[name, key] : {std::pair{"mnuExit", "exit"}, std::pair{"mnuOptions", "options"}, std::pair{"mnuAbout", "about"}})
         m_menuItems.value(QString::fromLatin1(name))->setIcon(pictures::menu(QString::fromLatin1(key)));
@@ -622,6 +638,19 @@ void frmMain::activateSearch(bool active)
     m_line1->setVisible(active);
     m_fraSearch->setVisible(active);
     layoutWindow();
+    if (active)
+        m_fraSearch->focusTitle();
+}
+
+void frmMain::focusSearch()
+{
+    QAction *button = m_buttons.value(QStringLiteral("search"));
+    if (!button->isEnabled())
+        return;
+    if (m_sidePanel == SidePanel::Search)
+        m_fraSearch->focusTitle();
+    else
+        button->trigger();  // pressed, as a click on it: the panel opens with the cursor in it
 }
 
 void frmMain::showMediaPlayer(bool visible)
@@ -633,12 +662,14 @@ void frmMain::showMediaPlayer(bool visible)
         m_sidePanel = SidePanel::Player;
         button->setChecked(true);
     } else {
-        m_sidePanel = SidePanel::None;
+        // Stop hides the player panel only: an open search panel stays open, its filter on.
+        if (m_sidePanel == SidePanel::Player)
+            m_sidePanel = SidePanel::None;
         button->setChecked(false);
     }
     m_fraMediaPlayer->setGeometry(m_fraSearch->geometry());
     m_fraMediaPlayer->setVisible(visible);
-    m_line1->setVisible(visible);
+    m_line1->setVisible(m_sidePanel != SidePanel::None);
     layoutWindow();
 }
 
@@ -783,6 +814,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             listActivated();
             return true;
         }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            // As the Delete button: the same question and progress, where the button is enabled.
+            QAction *remove = m_buttons.value(QStringLiteral("delete"));
+            if (remove->isEnabled())
+                remove->trigger();
+            return true;
+        }
     } else if (onView && event->type() == QEvent::KeyRelease) {
         refreshStatusBar();
     } else if (onViewport && event->type() == QEvent::MouseButtonRelease) {
@@ -799,7 +837,9 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
 
 void frmMain::refreshCurrentView()
 {
-    if (m_isPlaylistView)
+    // A playlist that the database read again no longer has (another program removed it) leaves
+    // the playlists to choose from.
+    if (m_isPlaylistView || !m_iTunesDB || m_currentPlaylistIndex >= m_iTunesDB->nbrIPodPlaylists)
         displayPlaylists();
     else
         displayPlaylistSongs(m_currentPlaylistIndex);

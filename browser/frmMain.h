@@ -76,6 +76,8 @@ public:
     // The select-all key (Ctrl+A).
     void selectAllRows();
     void activateSearch(bool active);
+    // Ctrl+F: opens the search panel (in the song view) and puts the cursor in its Title box.
+    void focusSearch();
     void showMediaPlayer(bool visible);
     void refreshCurrentView();
     // A click on column header `column` (from 1).
@@ -105,6 +107,8 @@ signals:
     void playRequested(const QList<qint32> &songs);
     void optionsRequested();  // resizeColumns is due once the options are closed
     void deleteRequested(const QList<qint32> &songs);
+    // F5: the iPod's database is to be read again (another program may have changed it).
+    void readAgainRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -19,12 +19,16 @@ frmMessage::frmMessage(QWidget *parent)
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // long lines wrap instead
     m_text->setFont(tahoma());
+    // The message is there to be read and copied, not typed into; Enter then reaches "Ok".
+    m_text->setReadOnly(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette palette = m_text->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     m_text->setPalette(palette);
 
     m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
     m_cmdOk->setGeometry(tw(2640), tw(2520), tw(1575), tw(495));
+    m_cmdOk->setDefault(true);
     connect(m_cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
     resize(tw(6930), tw(3150));

@@ -8,8 +8,13 @@
 
 struct clsSong;
 
+// `text` with its accents taken off: decomposed (compatibility forms too), the combining marks
+// dropped. "Café" gives "Cafe", "Ｂｅｅ" "Bee".
+QString withoutAccents(const QString &text);
+
 // The four boxes of the search panel. A box is passed when it holds only blanks, or when its text
-// as typed (blanks kept) occurs in the song's field without regard to case; a song must pass all four.
+// as typed (blanks kept) occurs in the song's field without regard to case or accents ("cafe"
+// finds "Café", as the list's sort puts them side by side); a song must pass all four.
 struct SearchFilter {
     QString title;
     QString artist;

@@ -55,3 +55,9 @@ void SearchPanel::clearFields()
     for (int box : {0, 2, 3, 1})  // Title, Album, Genre, Artist
         m_boxes[box]->clear();
 }
+
+void SearchPanel::focusTitle()
+{
+    m_boxes[0]->setFocus(Qt::ShortcutFocusReason);
+    m_boxes[0]->selectAll();
+}

@@ -18,6 +18,8 @@ public:
     SearchFilter filter() const;
     // "Clear Fields": empties the boxes in the order Title, Album, Genre, Artist.
     void clearFields();
+    // Puts the cursor in the Title box.
+    void focusTitle();
 
 signals:
     void filterChanged();

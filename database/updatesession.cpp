@@ -70,7 +70,7 @@ UpdateResult UpdateSession::refusal(Outcome outcome, const QString &detail)
         return UpdateResult::failure(UpdateStep::DatabaseChanged, MessageKind::Information,
                                      QStringLiteral("The iPod's database seems to have been modified since Tarvex was "
                                                     "opened.  Make sure all iPod programs are closed (especially iTunes) "
-                                                    "and restart Tarvex."));
+                                                    "and press F5 to read it again."));
     }
     return UpdateResult::success();
 }

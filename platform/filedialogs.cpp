@@ -1,5 +1,9 @@
 #include "platform/filedialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace platform {
 
 namespace {
@@ -16,6 +20,19 @@ CancellingFileDialogs g_cancelling;
 IFileDialogs *g_installed = nullptr;
 
 }  // namespace
+
+QString dialogStartFolder(const QString &lastUsed, const QString &musicFolder, const QString &homeFolder)
+{
+    for (const QString &folder : {lastUsed, musicFolder})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return homeFolder;
+}
+
+QString dialogStartFolder(const QString &lastUsed)
+{
+    return dialogStartFolder(lastUsed, QStandardPaths::writableLocation(QStandardPaths::MusicLocation), QDir::homePath());
+}
 
 IFileDialogs &fileDialogs() { return g_installed ? *g_installed : g_cancelling; }
 

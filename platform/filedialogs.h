@@ -24,6 +24,13 @@ public:
                                  const QString &pattern) = 0;
 };
 
+// Where a dialog starts when it is given no folder: `lastUsed` (the folder of the last answer of
+// any dialog) while it is a folder, else the user's Music folder while it exists, else the home
+// folder. Never the working folder, which is the program's own folder on the iPod.
+QString dialogStartFolder(const QString &lastUsed, const QString &musicFolder, const QString &homeFolder);
+// The same with the desktop's Music folder (XDG user dirs) and the user's home.
+QString dialogStartFolder(const QString &lastUsed);
+
 IFileDialogs &fileDialogs();
 // Installs `dialogs` (not owned); nullptr restores the default that cancels.
 void installFileDialogs(IFileDialogs *dialogs);

@@ -5,6 +5,7 @@
 #include "platform/programfolder.h"
 #include "platform/runtimefailure.h"
 #include "shell/clsIniFile.h"
+#include "shell/columnwidthrule.h"
 #include "shell/modMain.h"
 
 #include <QDir>
@@ -102,22 +103,12 @@ QString columnWidthsText(const std::array<qint16, kSongColumnCount> &widths)
     return text;
 }
 
-// The widest column a stored width may ask for: ten equal shares.
-constexpr short kMostColumnWidth = 1000;
-
-// A stored width: a whole number from 0 to kMostColumnWidth, blanks around it allowed.
-std::optional<qint16> widthFromText(const QString &text)
-{
-    bool ok = false;
-    const short width = text.trimmed().toShort(&ok);
-    // A negative width would hide its column and an absurd one push the others out of sight.
-    return ok && width >= 0 && width <= kMostColumnWidth ? std::optional<qint16>(width) : std::nullopt;
-}
-
+// A stored width follows the Options window's rule (blanks around it allowed); one that is not a
+// number keeps the entry's default.
 void setWidthIfValid(int entry, const QString &text)
 {
-    if (const std::optional<qint16> width = widthFromText(text))
-        appSettings().columnWidths[entry] = *width;
+    if (const std::optional<columnwidth::Width> width = columnwidth::accepted(text.trimmed()))
+        appSettings().columnWidths[entry] = width->percentage;
 }
 
 // The legacy file's lines, without their line ends (CR LF as written, LF or CR alone accepted).

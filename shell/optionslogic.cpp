@@ -1,6 +1,7 @@
 #include "shell/optionslogic.h"
 
 #include "common/productinfo.h"
+#include "shell/columnwidthrule.h"
 
 namespace options {
 
@@ -33,30 +34,17 @@ Values load(const AppSettings &settings)
     return values;
 }
 
-std::optional<qint16> widthNumber(const QString &text)
-{
-    const qsizetype digitsFrom = text.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (text.size() == digitsFrom)
-        return std::nullopt;
-    for (qsizetype i = digitsFrom; i < text.size(); ++i)
-        if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
-            return std::nullopt;
-    bool ok = false;
-    const qlonglong number = text.toLongLong(&ok);
-    if (!ok || number < -32768 || number > 32767)
-        return std::nullopt;
-    return static_cast<qint16>(number);
-}
+std::optional<qint16> widthNumber(const QString &text) { return columnwidth::number(text); }
 
 bool correctWidths(std::array<QString, kWidthBoxCount> &widths)
 {
     bool raised = false;
     for (QString &box : widths) {
-        const std::optional<qint16> number = widthNumber(box);
-        if (!number) {
+        const std::optional<columnwidth::Width> width = columnwidth::accepted(box);
+        if (!width) {
             box = QStringLiteral("100");
-        } else if (*number < 50) {
-            box = QStringLiteral("50");
+        } else if (width->raised) {
+            box = QString::number(width->percentage);
             raised = true;
         }
     }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <new>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -222,17 +223,41 @@ void frmCopyToIPod::addFolder()
         addFolderContents(folder, true);
 }
 
-void frmCopyToIPod::addFiles(const QStringList &pathList)
+bool frmCopyToIPod::addRows(const QStringList &files, const std::function<bool(int i, int n)> &beforeEach)
+{
+    QString description;
+    int number = 0;
+    try {
+        m_model->addImportRows(files, beforeEach);
+        return true;
+    } catch (const platform::RuntimeFailure &failure) {
+        description = failure.description();
+        number = failure.number();
+    } catch (const std::bad_alloc &) {
+        description = QStringLiteral("Out of memory");
+        number = 7;
+    } catch (const std::exception &failure) {
+        description = QString::fromLocal8Bit(failure.what());
+        number = 51;  // an internal error, in the numbering the program's messages use
+    }
+    updateStatusBar();
+    platform::showMessage(platform::MessageIcon::Error,
+                          QStringLiteral("An error occured while adding a song to the list - %1 (%2)").arg(description).arg(number));
+    return false;
+}
+
+bool frmCopyToIPod::addFiles(const QStringList &pathList)
 {
     beginAdding();
-    m_model->addImportRows(pathList, [this](int, int) { return !m_stopAdding; });
+    const bool added = addRows(pathList, [this](int, int) { return !m_stopAdding; });
     updateStatusBar();
     if (!m_stopAdding)  // a window on its way out reports nothing
         reportUnreadableFiles();
     endAdding();
+    return added;
 }
 
-void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
+bool frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
 {
     beginAdding();
     bool recurse = true;
@@ -250,7 +275,7 @@ void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     // The window repaints and takes its events between two files, often enough to stay responsive
     // but not after every small file, which would cost more than reading it.
     const KeepResponsive keepResponsive = eventPump();
-    m_model->addImportRows(files, [this, &keepResponsive](int i, int n) {
+    const bool added = addRows(files, [this, &keepResponsive](int i, int n) {
         setWindowTitle(QStringLiteral("Reading file (%1\\%2)").arg(i).arg(n));
         keepResponsive();
         return !m_stopAdding;
@@ -261,6 +286,7 @@ void frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     if (!m_stopAdding)
         reportUnreadableFiles();
     endAdding();
+    return added;
 }
 
 void frmCopyToIPod::dropPaths(const QStringList &paths)
@@ -269,12 +295,13 @@ void frmCopyToIPod::dropPaths(const QStringList &paths)
         return;
     const DropSplit split = splitDroppedPaths(paths);
     beginAdding();
+    bool added = true;
     for (const QString &folder : split.folders) {
-        if (m_stopAdding)
+        if (m_stopAdding || !added)
             break;
-        addFolderContents(folder, false);
+        added = addFolderContents(folder, false);
     }
-    if (!split.files.isEmpty() && !m_stopAdding)
+    if (!split.files.isEmpty() && !m_stopAdding && added)
         addFiles(split.files);
     endAdding();
 }
@@ -380,6 +407,7 @@ void frmCopyToIPod::copyToIPod()
     const auto announceEnd = qScopeGuard([this] { emit runningChanged(false); });
     CopyToIPodOutcome outcome;
     try {
+        progressWindow().setOwner(this);
         CopyToIPodRun run(m_db, progressWindow());
         if (m_freeSpaceProbe)
             run.setFreeSpaceProbe(m_freeSpaceProbe);

@@ -31,9 +31,10 @@ public:
 
     void addFile();
     void addFolder();
-    void addFiles(const QStringList &pathList);
+    // Both return false when a failure ended the add (see addRows).
+    bool addFiles(const QStringList &pathList);
     // The MP3 files of `folder`; `ask` whether to search subfolders (else they are searched).
-    void addFolderContents(const QString &folder, bool ask);
+    bool addFolderContents(const QString &folder, bool ask);
     void removeSelected();
     // The selected rows, from 1, in list order.
     QList<int> getSelectedRows() const;
@@ -81,6 +82,9 @@ private:
     void beginAdding();
     void endAdding();
     void applyButtonStates();
+    // Adds the rows of `files`. A failure other than an unreadable file (which the report lists)
+    // ends the add at the failing file, the rows before it kept, and is told; false then.
+    bool addRows(const QStringList &files, const std::function<bool(int i, int n)> &beforeEach = {});
     QList<int> selectedRows() const;  // from 0
 
     clsITunesDB &m_db;

@@ -66,6 +66,13 @@ ImportListModel::ImportListModel(IMP3TagReader *reader, QObject *parent)
 
 ImportListModel::~ImportListModel() = default;
 
+void ImportListModel::setTagReader(IMP3TagReader *reader)
+{
+    if (!reader && !m_ownReader)
+        m_ownReader = std::make_unique<clsTagLibMP3Wrapper>();
+    m_reader = reader ? reader : m_ownReader.get();
+}
+
 int ImportListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

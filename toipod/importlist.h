@@ -65,6 +65,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Tests: the files added from now on are read with `reader` (not owned); nullptr: TagLib's.
+    void setTagReader(IMP3TagReader *reader);
+
     const ImportRow &row(int r) const { return m_rows[static_cast<size_t>(r)]; }
     QString cell(int r, int column) const;
 

@@ -140,9 +140,18 @@ void frmCopyToPC::changeEvent(QEvent *event)
 
 void frmCopyToPC::activate()
 {
+    // The box takes the stored folder only when it or the playlist piece changed since the box
+    // last took them (the Options window chose another folder, another playlist was sent here):
+    // a folder the user typed survives a message box and a visit to another window.
     const QString folder = appSettings().defaultExtractFolder;
-    if (!folder.isEmpty())
-        m_txtFolder->setText(withTrailingSeparator(folder) + strSelectedPlaylist);
+    if (!folder.isEmpty()) {
+        const QString stored = withTrailingSeparator(folder) + strSelectedPlaylist;
+        if (!m_folderTaken || stored != m_takenFolder) {
+            m_txtFolder->setText(stored);
+            m_takenFolder = stored;
+            m_folderTaken = true;
+        }
+    }
     // While a run goes on the controls stay disabled: no second run.
     if (!m_running)
         setControlsEnabled(true);
@@ -165,6 +174,8 @@ void frmCopyToPC::browse()
     const QString folder = withTrailingSeparator(chosen);
     appSettings().defaultExtractFolder = folder;
     m_txtFolder->setText(folder + strSelectedPlaylist);
+    m_takenFolder = m_txtFolder->text();
+    m_folderTaken = true;
 }
 
 void frmCopyToPC::chooseTemplate()
@@ -202,6 +213,7 @@ void frmCopyToPC::runTransfer()
     {
         frmSmartCopy ownDialog(this);
         IFileExistsDialog &dialog = m_fileExistsOverride ? *m_fileExistsOverride : ownDialog;
+        progressWindow().setOwner(this);
         TransferRun transfer(m_db, progressWindow(), dialog);
         transfer.setKeepResponsive(eventPump());
         const TransferRequest request{withTrailingSeparator(folder), format, view.playlistView,

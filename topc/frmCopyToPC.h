@@ -27,7 +27,8 @@ public:
     // "(Playlist name)/", or empty.
     QString strSelectedPlaylist;
 
-    // The window became the active one: the folder box is set again from the settings.
+    // The window became the active one: the folder box takes the stored folder (with the playlist
+    // piece) when that changed since the box last took it; the controls are enabled.
     void activate();
     // The Transfer button.
     void runTransfer();
@@ -62,6 +63,8 @@ private:
     IFileExistsDialog *m_fileExistsOverride = nullptr;
     bool m_running = false;
     bool m_closeAfterRun = false;
+    QString m_takenFolder;  // the stored folder and piece the box last took
+    bool m_folderTaken = false;
 
     QLineEdit *m_txtFolder;
     QPushButton *m_cmdBrowse;

@@ -11,8 +11,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+#include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -73,14 +76,80 @@ frmProgress::frmProgress()
                             tw(kCloseHeight));
     m_cmdClose->setEnabled(false);
     connect(m_cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    // Enter presses "Close" once it is enabled, wherever the focus is in the window.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, m_cmdClose, [this] {
+            if (m_cmdClose->isEnabled())
+                m_cmdClose->click();
+        });
+    }
 
     setFixedSize(tw(kWidth + 2 * kMargin), closeTop + tw(kCloseHeight) + tw(kMargin));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void frmProgress::setOwner(QWidget *owner)
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_owners))
+        if (window)
+            window->removeEventFilter(this);
+    m_owners.clear();
+    for (QWidget *window = owner ? owner->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        m_owners << window;
+        window->installEventFilter(this);
+    }
+    m_bringToFront = true;  // a new operation: its first SetupVars brings the window forward
+    if (isVisible())
+        stayAboveOwner();
+}
+
+QWidget *frmProgress::owner() const
+{
+    return m_owners.isEmpty() ? nullptr : m_owners.first().data();
+}
+
+QWidget *frmProgress::shownOwner() const
+{
+    for (const QPointer<QWidget> &window : m_owners)
+        if (window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+void frmProgress::stayAboveOwner()
+{
+    QWidget *owner = shownOwner();
+    if (!owner)
+        return;
+    // Both need their native windows for the hint; they exist once the windows were shown.
+    winId();
+    owner->winId();
+    if (windowHandle() && owner->windowHandle())
+        windowHandle()->setTransientParent(owner->windowHandle());
+}
+
+bool frmProgress::eventFilter(QObject *watched, QEvent *event)
+{
+    // The owner went away while the window shows (the Copy to iPod window closes after its run):
+    // it stays above the window under it and keeps the front.
+    if (event->type() == QEvent::Hide && !m_discarded && isVisible() && watched == owner()) {
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_discarded || !isVisible())
+                return;
+            stayAboveOwner();
+            raise();
+            activateWindow();
+        }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void frmProgress::BeginTransaction()
 {
+    m_bringToFront = true;
     m_startTime = transferClockNow();
     setCursor(Qt::WaitCursor);
     m_lstProgress->clear();
@@ -97,7 +166,20 @@ void frmProgress::SetupVars(qint32 max, const QString &title)
     m_progress->show();
     m_lstProgress->setGeometry(tw(kMargin), tw(kListTop), tw(kWidth), tw(kListBottom) - tw(kListTop));
     setWindowTitle(title);
-    show();
+    // Shown above the window that started the operation, at the front and with the focus, so
+    // that a user who waits for it sees it; once per operation, not at every stretch of songs.
+    const bool wasHidden = !isVisible();
+    if (wasHidden) {
+        stayAboveOwner();
+        show();
+    }
+    if (wasHidden || m_bringToFront) {
+        stayAboveOwner();
+        raise();
+        activateWindow();
+        m_lstProgress->setFocus();
+        m_bringToFront = false;
+    }
 }
 
 void frmProgress::AddNewSection(const QString &section)
@@ -143,6 +225,10 @@ void frmProgress::closeEvent(QCloseEvent *event)
     if (s_instance == this)
         s_instance = nullptr;
     emit discarded();
+    // The focus goes back to the window that started the operation, or to the one above it when
+    // it closed with this one.
+    if (QWidget *owner = shownOwner())
+        owner->activateWindow();
     deleteLater();
 }
 

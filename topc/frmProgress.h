@@ -3,7 +3,9 @@
 #include "topc/progress.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 
 class QListWidget;
@@ -19,6 +21,12 @@ public:
     // The current window, created hidden on first use and again after it was discarded.
     static frmProgress *instance();
 
+    // The window that started the operation (its top-level window is taken). The progress window
+    // stays above it while shown, and when it closes the focus goes back to it, or to the window
+    // above it when it has gone meanwhile (the Copy to iPod window closes after its run).
+    void setOwner(QWidget *owner);
+    QWidget *owner() const;
+
 public slots:
     void BeginTransaction() override;
     void SetupVars(qint32 max, const QString &title) override;
@@ -32,9 +40,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     frmProgress();
+    // The first window of the owner chain that is still shown; nullptr when none is.
+    QWidget *shownOwner() const;
+    // Keeps the window above the owner shown now (the window manager's transient-for hint).
+    void stayAboveOwner();
     void appendLines(const QStringList &lines);
     void scrollToTop(int row);
 
@@ -45,6 +58,8 @@ private:
     QDateTime m_endTime;
     qint64 m_steps = 0;
     bool m_discarded = false;
+    bool m_bringToFront = false;  // the next SetupVars brings the window forward
+    QList<QPointer<QWidget>> m_owners;  // the owner's window, then the windows above it
 };
 
 // Passes every operation on to whichever progress window is current. A caller that keeps it (or
@@ -53,15 +68,34 @@ private:
 class ProgressWindowRelay : public QObject, public IProgress {
     Q_OBJECT
 
+public:
+    // The window that starts the next operation; a fresh window made during it is owned by it too.
+    void setOwner(QWidget *owner)
+    {
+        m_owner = owner;
+        frmProgress::instance()->setOwner(owner);
+    }
+
 public slots:
-    void BeginTransaction() override { frmProgress::instance()->BeginTransaction(); }
-    void SetupVars(qint32 max, const QString &title) override { frmProgress::instance()->SetupVars(max, title); }
-    void AddNewSection(const QString &section) override { frmProgress::instance()->AddNewSection(section); }
-    void Increment(const QString &message) override { frmProgress::instance()->Increment(message); }
+    void BeginTransaction() override { current()->BeginTransaction(); }
+    void SetupVars(qint32 max, const QString &title) override { current()->SetupVars(max, title); }
+    void AddNewSection(const QString &section) override { current()->AddNewSection(section); }
+    void Increment(const QString &message) override { current()->Increment(message); }
     void EndTransaction(int totalFiles, qint32 totalData, bool showReport) override
     {
-        frmProgress::instance()->EndTransaction(totalFiles, totalData, showReport);
+        current()->EndTransaction(totalFiles, totalData, showReport);
     }
+
+private:
+    frmProgress *current()
+    {
+        frmProgress *window = frmProgress::instance();
+        if (m_owner && !window->owner())
+            window->setOwner(m_owner);
+        return window;
+    }
+
+    QPointer<QWidget> m_owner;
 };
 
 // The relay of the run.

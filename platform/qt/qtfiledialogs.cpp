@@ -1,6 +1,8 @@
 #include "platform/qt/qtfiledialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QWidget>
 
@@ -20,20 +22,31 @@ QWidget *ownerWindow(QObject *owner)
 QString QtFileDialogs::chooseFolder(QObject *owner, const QString &startFolder)
 {
     // No title text, default options: the folder chooser only.
-    return QFileDialog::getExistingDirectory(ownerWindow(owner), QString(), startFolder, QFileDialog::ShowDirsOnly);
+    const QString start = startFolder.isEmpty() ? dialogStartFolder(m_lastFolder) : startFolder;
+    const QString folder = QFileDialog::getExistingDirectory(ownerWindow(owner), QString(), start, QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        m_lastFolder = folder;
+    return folder;
 }
 
 QStringList QtFileDialogs::openFileNames(QObject *owner, const QString &filterName, const QString &pattern)
 {
-    return QFileDialog::getOpenFileNames(ownerWindow(owner), QString(), QString(),
-                                         QStringLiteral("%1 (%2)").arg(filterName, pattern));
+    const QStringList files = QFileDialog::getOpenFileNames(ownerWindow(owner), QString(), dialogStartFolder(m_lastFolder),
+                                                            QStringLiteral("%1 (%2)").arg(filterName, pattern));
+    if (!files.isEmpty())
+        m_lastFolder = QFileInfo(files.first()).absolutePath();
+    return files;
 }
 
 QString QtFileDialogs::saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                                     const QString &pattern)
 {
-    return QFileDialog::getSaveFileName(ownerWindow(owner), QString(), fileName,
-                                        QStringLiteral("%1 (%2)").arg(filterName, pattern));
+    const QString proposed = QDir(dialogStartFolder(m_lastFolder)).filePath(fileName);
+    const QString file = QFileDialog::getSaveFileName(ownerWindow(owner), QString(), proposed,
+                                                      QStringLiteral("%1 (%2)").arg(filterName, pattern));
+    if (!file.isEmpty())
+        m_lastFolder = QFileInfo(file).absolutePath();
+    return file;
 }
 
 }  // namespace platform

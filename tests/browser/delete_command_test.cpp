@@ -2,12 +2,14 @@
 #include "platform/fileops.h"
 #include "shell/modMain.h"
 #include "tests/browser/browserfixture.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/progresswindow.h"
 #include "topc/frmProgress.h"
 
 #include <QAction>
 #include <QFile>
 #include <QProgressBar>
+#include <QWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -70,6 +72,10 @@ TEST(DeleteCommand, RemovesTheSongsEndToEnd)
     frmProgress *progress = frmProgress::instance();
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Transfer complete!"));
+    // Above the main window that started it, at the front.
+    ASSERT_NE(progress->windowHandle(), nullptr);
+    EXPECT_EQ(progress->windowHandle()->transientParent(), w.windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(progress));
     EXPECT_EQ(testutil::progressLines(), (QStringList{QStringLiteral("Deleting selected songs from iPod..."),
                                             QStringLiteral("Beat Happening - Hello    "),
                                             QStringLiteral("abba - Sizes    "), QStringLiteral("    "),

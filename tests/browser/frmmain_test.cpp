@@ -319,6 +319,37 @@ TEST(Search, FilterCases)
         EXPECT_EQ(c.filter.passes(song), c.passes) << c.filter.title.toStdString() << "|" << c.filter.artist.toStdString();
 }
 
+// Accents count as little as case, in the box and in the song, composed or not.
+TEST(Search, AccentsAreIgnoredAsCaseIs)
+{
+    clsSong song;
+    song.Title = QStringLiteral("Café del Mar");
+    song.Artist = QStringLiteral("Bj\u006f\u0308rk");  // "ö" as "o" with a combining diaeresis
+    song.Album = QStringLiteral("Ｄｅｂｕｔ");              // full-width letters
+    song.Genre = QStringLiteral("Électronique");
+    struct Case {
+        SearchFilter filter;
+        bool passes;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("cafe"), {}, {}, {}}, true},
+        {{QStringLiteral("CAFÉ DEL"), {}, {}, {}}, true},
+        {{QStringLiteral("é"), {}, {}, {}}, true},  // one character, found by the plain scan
+        {{QStringLiteral("cafes"), {}, {}, {}}, false},
+        {{{}, QStringLiteral("björk"), {}, {}}, true},
+        {{{}, QStringLiteral("BJORK"), {}, {}}, true},
+        {{{}, QStringLiteral("bjark"), {}, {}}, false},
+        {{{}, {}, QStringLiteral("debut"), {}}, true},
+        {{{}, {}, {}, QStringLiteral("electro")}, true},
+        {{{}, {}, {}, QStringLiteral("ÉLECTRONIQUE")}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.filter.passes(song), c.passes) << c.filter.title.toStdString() << "|" << c.filter.artist.toStdString()
+                                                    << "|" << c.filter.album.toStdString() << "|" << c.filter.genre.toStdString();
+    EXPECT_EQ(withoutAccents(QStringLiteral("Ça ira, Ångström")), QStringLiteral("Ca ira, Angstrom"));
+    EXPECT_EQ(withoutAccents(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
 TEST(Search, EveryKeystrokeRebuildsTheFilteredList)
 {
     StartedWindow s(kColumns);

@@ -56,6 +56,29 @@ TEST(FrmMessage, LongTextScrollsAndOkKeepsItsPlace)
     EXPECT_EQ(w.result(), QDialog::Accepted);
 }
 
+// The message is read and copied, not typed into; Enter presses "Ok" with the focus in the text.
+TEST(FrmMessage, EnterPressesOkAndTheTextIsOnlyRead)
+{
+    frmMessage w;
+    const QString message = QStringLiteral("The following files couldn't be read:\r\n/music/a.mp3\r\n");
+    w.setText(message);
+    auto *text = w.findChild<QPlainTextEdit *>(QStringLiteral("Text"));
+    ASSERT_NE(text, nullptr);
+    const QString shown = text->toPlainText();
+    whenModal([&] {
+        text->setFocus();
+        QTest::keyClicks(text, QStringLiteral("typed"));
+        QTest::keyClick(text, Qt::Key_Backspace);
+        EXPECT_EQ(text->toPlainText(), shown);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_TRUE(text->textCursor().hasSelection());
+        QTest::keyClick(text, Qt::Key_Return);
+    });
+    // Should Enter not close it, the window is rejected after a while instead of waiting for ever.
+    QTimer::singleShot(20000, &w, &QDialog::reject);
+    EXPECT_EQ(w.exec(), QDialog::Accepted);
+}
+
 TEST(FrmInfo, SecondTextFollowsAfterTheFirstWindowClosed)
 {
     frmInfo w;

@@ -52,7 +52,7 @@ struct Call {
 
 const QString kChangedOnDisk = QStringLiteral(
     "The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod programs are closed "
-    "(especially iTunes) and restart Tarvex.");
+    "(especially iTunes) and press F5 to read it again.");
 const QString kNotUpdated = QStringLiteral("Tarvex could not update the iPod's database, which was left as it was.");
 const QString kDatabase = QStringLiteral("iPod_Control/iTunes/iTunesDB");
 const QString kBackup = QStringLiteral("iPod_Control/iTunes/itunesdb.txBackup");

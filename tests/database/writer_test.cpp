@@ -263,7 +263,7 @@ TEST(Writer, emptySelectionAndChangedDatabaseTouchNothing)
     EXPECT_EQ(changed.message.kind, MessageKind::Information);
     EXPECT_EQ(changed.message.text,
               QStringLiteral("The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod "
-                             "programs are closed (especially iTunes) and restart Tarvex."));
+                             "programs are closed (especially iTunes) and press F5 to read it again."));
     EXPECT_EQ(f.ipod.readDatabase(), before + QByteArray(1, '\0'));
     EXPECT_TRUE(QFile::exists(f.songFile(f.db.getSong(1))));
     EXPECT_FALSE(QFile::exists(f.backupPath()));

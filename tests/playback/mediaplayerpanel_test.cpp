@@ -6,6 +6,7 @@
 #include "playback/widgets/fraMediaPlayer.h"
 #include "tests/browser/browserfixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDir>
 #include <QItemSelectionModel>
@@ -233,6 +234,20 @@ TEST(MediaPlayerPanel, playingWithTheSearchPanelShownLeavesItInPlace)
     EXPECT_TRUE(browsertest::fraSearch(w)->isVisible());
     EXPECT_FALSE(browsertest::fraMediaPlayer(w)->isVisible());
     EXPECT_EQ(p.panel->lblPlayerStatus()->text(), "Status: Playing");
+
+    // Stop hides the (hidden) player panel only: the search panel, its filter and the list's
+    // place beside it stay as they were.
+    QTest::mouseClick(p.panel->cmdStop(), Qt::LeftButton);
+    EXPECT_EQ(p.playing(), -1);
+    EXPECT_EQ(w.sidePanel(), frmMain::SidePanel::Search);
+    EXPECT_TRUE(browsertest::fraSearch(w)->isVisible());
+    EXPECT_TRUE(browsertest::toolbarButton(w, QStringLiteral("search"))->isChecked());
+    EXPECT_EQ(browsertest::searchBox(w, 0)->text(), QStringLiteral("lov"));
+    EXPECT_EQ(browsertest::grdMusic(w)->x(), 2500 / 15 + 1);
+    EXPECT_EQ(browsertest::listView(w)->model()->rowCount(), 3);
+    p.select({1});
+    w.listActivated();
+    EXPECT_EQ(p.playing(), 2);
 
     // Opening the player panel with the toolbar shows the song playing.
     browsertest::toolbarButton(w, QStringLiteral("MediaPlayer"))->trigger();

@@ -108,7 +108,7 @@ TEST_F(ConfigTest, SettingsSurviveASaveAndTheFilenameWidthIsBackToItsDefault)
     changed.allowRemoteAccess = true;
     changed.createITunesImportFiles = false;
     changed.shownColumns = {false, true, false, false, false, false, false, false, false, true, true};
-    changed.columnWidths = {50, 60, 70, 80, 90, 110, 120, 130, 140, 1000, 250};
+    changed.columnWidths = {50, 60, 70, 80, 90, 110, 120, 5000, 140, 32767, 250};  // as Options accepts them
     appSettings() = changed;
     const UserMessage saved = saveConfig();
 
@@ -166,7 +166,9 @@ TEST_F(ConfigTest, MissingKeysLeaveTextsEmptyAndFlagsClearButWidthsAtTheirDefaul
     expectSettings(appSettings(), expected);
 }
 
-TEST_F(ConfigTest, AWidthThatDoesNotParseKeepsItsDefault)
+// A stored width follows the Options window's rule: a plain whole number up to 32767, raised to 50
+// when below it; one that is not a number keeps its default.
+TEST_F(ConfigTest, AStoredWidthFollowsTheOptionsRule)
 {
     struct Case {
         QByteArray value;
@@ -174,9 +176,9 @@ TEST_F(ConfigTest, AWidthThatDoesNotParseKeepsItsDefault)
     };
     const Case cases[] = {
         {"80,abc,,70,", {80, 100, 100, 70, 50, 100, 60, 100, 100, 100, 100}},
-        {"1,2,3,4,5,6,7,8,9,10,11,", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100}},
-        {" 120 ,99999,-40,12.5,0x20", {120, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100}},  // negative: the default
-        {"1000,1001,0", {1000, 100, 0, 100, 50, 100, 60, 100, 100, 100, 100}},  // beyond ten shares: absurd
+        {"1,2,3,4,5,6,7,8,9,10,11,", {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 100}},
+        {" 120 ,99999,-40,12.5,0x20,+70", {120, 100, 50, 100, 50, 100, 60, 100, 100, 100, 100}},
+        {"1000,1001,0,32767,32768", {1000, 1001, 50, 32767, 50, 100, 60, 100, 100, 100, 100}},
         {"200", {200, 100, 100, 100, 50, 100, 60, 100, 100, 100, 100}},
     };
     for (const Case &c : cases) {
@@ -224,12 +226,12 @@ TEST_F(ConfigTest, LegacyFileLinesAndTheirDefaults)
     cases.push_back({"seven lines", sevenLines, seven});
 
     AppSettings full = seven;
-    full.columnWidths = {10, 20, 30, 40, 50, 60, 70, 80, 90, 95, 100};  // Filename: its default, not 0
+    full.columnWidths = {50, 50, 50, 50, 50, 60, 70, 80, 90, 95, 100};  // below 50 raised; Filename: its default, not 0
     cases.push_back({"seventeen lines", sevenLines + "10\r\n20\r\n30\r\n40\r\n50\r\n60\r\n70\r\n80\r\n90\r\n95\r\n",
                      full});
 
     AppSettings shortWidths = seven;
-    shortWidths.columnWidths = {10, 100, 30, 100, 50, 100, 60, 100, 100, 100, 100};
+    shortWidths.columnWidths = {50, 100, 50, 100, 50, 100, 60, 100, 100, 100, 100};
     cases.push_back({"ends among the widths, one unreadable", sevenLines + "10\r\nwide\r\n30\r\n", shortWidths});
 
     AppSettings fourLines = twoLines;

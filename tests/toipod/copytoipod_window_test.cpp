@@ -12,11 +12,13 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/modOpenDir.h"
 #include "tests/browser/browserfixture.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/clirun.h"
 #include "tests/support/fat32volume.h"
 #include "tests/support/progresswindow.h"
 #include "tests/support/testutil.h"
+#include "toipod/clsTagLibMP3Wrapper.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/frmCopyToIPod.h"
 #include "toipod/frmGetInfo.h"
@@ -42,6 +44,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -196,6 +199,31 @@ public:
     QString getBitrate() override { return {}; }
     QString getTrack() override { return {}; }
     qint32 getLength() override { return 0; }
+};
+
+// TagLib's reader, except that reading a file named in `failOn` fails the way `fail` does.
+class FailingReader : public IMP3TagReader {
+public:
+    FailingReader(QStringList failOn, std::function<void()> fail) : m_failOn(std::move(failOn)), m_fail(std::move(fail)) {}
+    void setFileName(const QString &name) override
+    {
+        if (m_failOn.contains(QFileInfo(name).fileName()))
+            m_fail();
+        m_real.setFileName(name);
+    }
+    bool isWrapperUsable() override { return true; }
+    QString getTitle() override { return m_real.getTitle(); }
+    QString getArtist() override { return m_real.getArtist(); }
+    QString getAlbum() override { return m_real.getAlbum(); }
+    QString getGenre() override { return m_real.getGenre(); }
+    QString getBitrate() override { return m_real.getBitrate(); }
+    QString getTrack() override { return m_real.getTrack(); }
+    qint32 getLength() override { return m_real.getLength(); }
+
+private:
+    QStringList m_failOn;
+    std::function<void()> m_fail;
+    clsTagLibMP3Wrapper m_real;
 };
 
 }  // namespace
@@ -380,6 +408,56 @@ TEST_F(CopyToIPodWindowTest, AddFileTakesSeveralFilesInTheDialogsOrder)
     w->addFile();
     EXPECT_EQ(w->model()->rowCount(), 2);
     EXPECT_TRUE(s.messages.shown().isEmpty());
+}
+
+// Adding a row that fails for another reason than an unreadable file ends the add at that file,
+// keeps the rows before it and names the failure; an unreadable file is still only reported.
+TEST_F(CopyToIPodWindowTest, AFailureWhileAddingEndsTheAddAndIsTold)
+{
+    StartedWindow s;
+    frmCopyToIPod *w = openThroughToolbar(*s.window);
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        const char *name;
+        std::function<void()> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"another failure", [] { throw std::runtime_error("the tag is damaged"); },
+         QStringLiteral("An error occured while adding a song to the list - the tag is damaged (51)")},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         QStringLiteral("An error occured while adding a song to the list - Out of memory (7)")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->model()->removeRows({0, 1, 2, 3, 4, 5});
+        s.messages.clear();
+        FailingReader reader({QStringLiteral("B.MP3"), QStringLiteral("d.mp3")}, c.fail);
+        w->model()->setTagReader(&reader);
+        // Through Add File: the rows before the failing file stay, the ones after it are not added,
+        // and the unreadable file before it is reported as ever.
+        QString report;
+        onNextModal<frmMessage>([&report](frmMessage *m) { report = m->findChild<QPlainTextEdit *>()->toPlainText(); });
+        dialogs.queueAnswer(QStringList{pc.path("one/a.mp3"), pc.path("one/deep/bad.mp3"), pc.path("one/B.MP3"),
+                                        pc.path("loose/e.mp3")}.join(QLatin1Char('\n')));
+        w->toolbarButton(QStringLiteral("addFile"))->trigger();
+        EXPECT_EQ(column(*w, ImportColumn::Title), QStringList{QStringLiteral("Alpha")});
+        ASSERT_EQ(s.messages.shown().size(), 1);
+        EXPECT_EQ(s.messages.shown().at(0).icon, MessageIcon::Error);
+        EXPECT_EQ(s.messages.shown().at(0).text, c.message);
+        EXPECT_EQ(report, QStringLiteral("The following files couldn't be read:\n") + pc.path("one/deep/bad.mp3") + QLatin1Char('\n'));
+        EXPECT_EQ(w->statusPanel(1), QStringLiteral("1 songs"));
+        EXPECT_FALSE(w->isAdding());
+        // A dropped folder ends the same way, and the drop's files after it are not added.
+        s.messages.clear();
+        drop(*w, {pc.path("two"), pc.path("loose/e.mp3")});
+        ASSERT_EQ(s.messages.shown().size(), 1);
+        EXPECT_EQ(s.messages.shown().at(0).text, c.message);
+        EXPECT_EQ(column(*w, ImportColumn::Title), QStringList{QStringLiteral("Alpha")});
+        EXPECT_EQ(w->windowTitle(), kCaption);
+        EXPECT_FALSE(w->isAdding());
+        w->model()->setTagReader(nullptr);
+    }
 }
 
 TEST_F(CopyToIPodWindowTest, DropsTakeFoldersWithSubfoldersThenTheFiles)
@@ -779,6 +857,11 @@ TEST_F(CopyToIPodWindowTest, RunOnTheDemoIPodWithItsRefusalsAndAFailingCopy)
     for (QString &line : lines)
         line = line.trimmed();
     EXPECT_TRUE(frmProgress::instance()->isVisible());
+    // The Copy to iPod window that started the run has closed: the progress window stays above
+    // the main window, at the front.
+    ASSERT_NE(frmProgress::instance()->windowHandle(), nullptr);
+    EXPECT_EQ(frmProgress::instance()->windowHandle()->transientParent(), m.window->windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(frmProgress::instance()));
     EXPECT_EQ(lines.mid(0, 4), (QStringList{QStringLiteral("Transferring files to iPod..."), QStringLiteral("a.mp3"),
                                             QStringLiteral("B.MP3"), QStringLiteral("d.mp3")}));
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3"))) << lines.join(QLatin1Char('|')).toStdString();

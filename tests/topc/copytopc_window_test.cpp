@@ -5,6 +5,7 @@
 #include "platform/testing/scriptedmessagebox.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
+#include "tests/support/activewindow.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,10 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     EXPECT_TRUE(lines.contains(QStringLiteral("Selected Songs: 3")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Data Transferred: 0 MB")));  // three files of some 6 KB together
     EXPECT_EQ(frmProgress::instance()->windowTitle(), QStringLiteral("Transfer complete!"));
+    // The progress window is above the copy window that started it, at the front.
+    ASSERT_NE(frmProgress::instance()->windowHandle(), nullptr);
+    EXPECT_EQ(frmProgress::instance()->windowHandle()->transientParent(), window->windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(frmProgress::instance()));
 
     // The copy window waits, disabled, and goes with the progress window.
     ASSERT_FALSE(window.isNull());
@@ -216,6 +222,56 @@ TEST_F(CopyToPCWindowTest, BrowseFillsTheFolderAndIsRemembered)
     EXPECT_EQ(dialogs.opened().at(2).start, QString());
     EXPECT_EQ(dialogs.opened().at(0).owner, window);
     EXPECT_EQ(window->txtFolder()->text(), chosen + QStringLiteral("/Road Trip/"));
+}
+
+// Coming back to the window (from a message box, another window of the program) keeps the
+// folder the user typed; only a stored folder changed meanwhile (by the Options window), or another
+// playlist sent by the Transfer command, replaces it.
+TEST_F(CopyToPCWindowTest, ActivationKeepsATypedFolderAndTakesAChangedStoredOne)
+{
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    frmCopyToPC *window = open();
+    ASSERT_EQ(window->txtFolder()->text(), pc() + QStringLiteral("Road Trip/"));
+    ASSERT_TRUE(testutil::becomesActive(window));
+
+    const QString typed = m_pc.filePath(QStringLiteral("typed")) + QLatin1Char('/');
+    window->txtFolder()->setText(typed);
+    // Another window takes the front, then the user comes back: a real activation.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(window));
+    EXPECT_EQ(window->txtFolder()->text(), typed);
+    // A refused check's message box in between changes nothing either.
+    window->txtFormat()->setText(QStringLiteral("%T"));
+    window->cmdExtract()->click();
+    window->activate();
+    EXPECT_EQ(window->txtFolder()->text(), typed);
+
+    // The Options window chose another folder: the box takes it at the next activation.
+    const QString other1 = m_pc.filePath(QStringLiteral("other"));
+    appSettings().defaultExtractFolder = other1;
+    window->activate();
+    EXPECT_EQ(window->txtFolder()->text(), other1 + QStringLiteral("/Road Trip/"));
+
+    // Another playlist sent by the Transfer command replaces a typed folder too.
+    window->txtFolder()->setText(typed);
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Empty"))};
+    open();
+    EXPECT_EQ(window->txtFolder()->text(), other1 + QStringLiteral("/Empty/"));
+
+    // The same playlist sent again leaves the typed folder, and Transfer copies into it.
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip"))};
+    open();
+    window->txtFolder()->setText(typed);
+    open();
+    EXPECT_EQ(window->txtFolder()->text(), typed);
+    window->txtFormat()->setText(QStringLiteral("%t"));
+    window->cmdExtract()->click();
+    EXPECT_EQ(pcFiles(), (QStringList{QStringLiteral("typed/Hello.mp3"), QStringLiteral("typed/Tune.M4A"),
+                                      QStringLiteral("typed/iTunes Import.xml")}));
 }
 
 TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)

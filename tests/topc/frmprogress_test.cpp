@@ -1,5 +1,6 @@
 #include "topc/frmProgress.h"
 #include "topc/transferreport.h"
+#include "tests/support/activewindow.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -10,6 +11,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,97 @@ TEST_F(FrmProgressTest, DrivenBySignals)
     writer.setObjectName(QStringLiteral("Deleted c.mp3"));
     EXPECT_EQ(lines(frmProgress::instance()), QStringList{QStringLiteral("Deleted c.mp3    ")});
     EXPECT_EQ(bar(frmProgress::instance())->value(), 1);
+}
+
+// A window that stands in for the main window, and one above it that starts an operation.
+struct Owners {
+    Owners()
+    {
+        main.resize(400, 300);
+        main.show();
+        copy.resize(300, 200);
+        copy.show();
+        copy.activateWindow();
+    }
+    QWidget main;
+    QWidget copy{&main, Qt::Window};
+};
+
+// The progress window belongs to the window that started the operation: it opens above it, at
+// the front with the focus, takes Enter for "Close" once the operation has ended, and gives the
+// focus back to its owner when it closes.
+TEST_F(FrmProgressTest, OwnedByTheStartingWindowAtTheFrontAndEnterCloses)
+{
+    Owners owners;
+    ASSERT_TRUE(testutil::becomesActive(&owners.copy));
+    progressWindow().setOwner(&owners.copy);
+    progressWindow().BeginTransaction();
+    progressWindow().SetupVars(3, QStringLiteral("Transferring songs - Please wait..."));
+    QPointer<frmProgress> w = frmProgress::instance();
+    ASSERT_TRUE(testutil::becomesActive(w));
+    EXPECT_EQ(QApplication::activeWindow(), w.data());
+    ASSERT_NE(w->windowHandle(), nullptr);
+    EXPECT_EQ(w->windowHandle()->transientParent(), owners.copy.windowHandle());
+    EXPECT_EQ(w->focusWidget(), list(w));
+
+    // While the operation runs, Enter does nothing.
+    progressWindow().Increment(QStringLiteral("a.mp3"));
+    QTest::keyClick(list(w), Qt::Key_Return);
+    EXPECT_TRUE(w->isVisible());
+
+    progressWindow().EndTransaction(1, 4, true);
+    list(w)->setFocus();  // Enter works wherever the focus is
+    QTest::keyClick(list(w), Qt::Key_Return);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(testutil::becomesActive(&owners.copy));
+}
+
+// An owner that closes while the window shows (the Copy to iPod window after its run) hands it to
+// the window above: it stays above that one, at the front, and gives the focus to it at the end.
+TEST_F(FrmProgressTest, AnOwnerThatClosesHandsTheWindowToTheOneAboveIt)
+{
+    Owners owners;
+    ASSERT_TRUE(testutil::becomesActive(&owners.copy));
+    progressWindow().setOwner(&owners.copy);
+    progressWindow().SetupVars(1, QStringLiteral("Copying"));
+    frmProgress *w = frmProgress::instance();
+    ASSERT_TRUE(testutil::becomesActive(w));
+    progressWindow().EndTransaction(1, 0, true);
+
+    owners.copy.close();
+    owners.main.activateWindow();  // as the window system does for the window under a closed one
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w->windowHandle()->transientParent(), owners.main.windowHandle());
+    EXPECT_TRUE(testutil::becomesActive(w));
+    w->close();
+    EXPECT_TRUE(testutil::becomesActive(&owners.main));
+}
+
+// A window left open after an operation comes forward for the next one, above its new owner, once:
+// the further stretches of that operation leave the front alone.
+TEST_F(FrmProgressTest, ALeftOpenWindowComesForwardOncePerOperation)
+{
+    Owners owners;
+    ASSERT_TRUE(testutil::becomesActive(&owners.copy));
+    progressWindow().setOwner(&owners.copy);
+    progressWindow().BeginTransaction();
+    progressWindow().SetupVars(1, QStringLiteral("Copying"));
+    progressWindow().EndTransaction(1, 0, true);
+    frmProgress *w = frmProgress::instance();
+    ASSERT_TRUE(testutil::becomesActive(w));
+
+    owners.main.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&owners.main));
+    progressWindow().setOwner(&owners.main);
+    progressWindow().SetupVars(3, QStringLiteral("Delete songs from iPod"));
+    EXPECT_TRUE(testutil::becomesActive(w));
+    EXPECT_EQ(w->windowHandle()->transientParent(), owners.main.windowHandle());
+
+    owners.main.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&owners.main));
+    progressWindow().SetupVars(3, QStringLiteral("Delete songs from iPod"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owners.main);
 }
 
 }  // namespace
