@@ -238,9 +238,6 @@ UpdateResult clsITunesDB::writeChangesToFile()
         for (const clsImportFile &file : importFiles)
             created.append(relativeToRoot(m_root, file.iPodFile));
         session.journalSongFiles(created);
-        // A freshly formatted iPod may have no music folder yet.
-        platform::makeRealFoldersBelow(m_root, musicFolderPath());
-        const QString realMusic = platform::realPathOf(musicFolderPath());
         const auto refuseLinks = [this](const clsImportFile &file) {
             if (const QString link = platform::linkOnTheWay(m_root, file.iPodFile); !link.isEmpty())
                 throw platform::RuntimeFailure(
@@ -248,11 +245,15 @@ UpdateResult clsITunesDB::writeChangesToFile()
                     QStringLiteral("Cannot copy a song to %1: its path passes through a symbolic link (%2).").arg(file.iPodFile, link),
                     file.iPodFile);
         };
+        // No link on the way to any song file before a folder is made (and again after).
+        for (const clsImportFile &file : importFiles)
+            refuseLinks(file);
+        // A freshly formatted iPod may have no music folder yet.
+        platform::makeRealFoldersBelow(m_root, musicFolderPath());
+        const QString realMusic = platform::realPathOf(musicFolderPath());
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
-            // Only a new file, in a folder that really lies in the iPod's music folder, reached
-            // without a link on the way (before the folders are made, and after).
-            refuseLinks(file);
+            // Only a new file, in a folder that really lies in the iPod's music folder.
             platform::makeRealFoldersBelow(m_root, QFileInfo(file.iPodFile).path());
             refuseLinks(file);
             if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())

@@ -25,7 +25,7 @@ namespace {
 
 const QString kChangedOnDisk = QStringLiteral(
     "The iPod's database seems to have been modified since Tarvex was opened.  Make sure all iPod programs are closed "
-    "(especially iTunes) and restart Tarvex.");
+    "(especially iTunes) and press F5 to read it again.");
 const QString kPeersVictim = QStringLiteral("Song 7");
 
 struct Update {
