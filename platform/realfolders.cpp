@@ -1,5 +1,6 @@
 #include "platform/realfolders.h"
 
+#include "platform/filedescriptor.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
@@ -16,28 +17,6 @@ namespace platform {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 int openFolderAt(int parent, const QByteArray &name)
 {
     return ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -52,7 +31,7 @@ void makeRealFoldersBelow(const QString &root, const QString &path)
     if (!cleanPath.startsWith(cleanRoot + QLatin1Char('/')))
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot create folder"), path,
                           QStringLiteral("it does not lie inside %1").arg(root));
-    Descriptor folder(::open(QFile::encodeName(cleanRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::open(QFile::encodeName(cleanRoot).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         throw failureFromErrno(errno, QStringLiteral("cannot open folder"), root);
 

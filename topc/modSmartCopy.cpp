@@ -1,5 +1,7 @@
 #include "topc/modSmartCopy.h"
 
+#include "platform/filedescriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -38,19 +40,12 @@ std::optional<QString> replaceRefusal(const QString &path)
 
 class SourceFile {
 public:
-    explicit SourceFile(const SongSource &source) : m_fd(openSongSource(source)), m_error(m_fd < 0 ? errno : 0) {}
-    ~SourceFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SourceFile(const SourceFile &) = delete;
-    SourceFile &operator=(const SourceFile &) = delete;
-    int fd() const { return m_fd; }
+    explicit SourceFile(const SongSource &source) : m_fd(openSongSource(source)), m_error(m_fd.get() < 0 ? errno : 0) {}
+    int fd() const { return m_fd.get(); }
     int error() const { return m_error; }
 
 private:
-    int m_fd;
+    platform::FileDescriptor m_fd;
     int m_error;
 };
 

@@ -1,5 +1,6 @@
 #include "topc/songfilecopy.h"
 
+#include "platform/filedescriptor.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 
@@ -22,28 +23,6 @@ namespace {
 constexpr size_t kPiece = 1 << 20;
 
 QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Copies everything from `in` to `out`: the kernel's copy where the file systems allow it, plain
 // reads and writes where they do not.
@@ -104,7 +83,7 @@ std::optional<QString> replaceWith(const QString &target, const std::function<st
 {
     const QString folder = QFileInfo(target).absolutePath();
     QByteArray temporaryName = QFile::encodeName(folder + QStringLiteral("/.tarvex-copy-XXXXXX"));
-    FileDescriptor out(::mkostemp(temporaryName.data(), O_CLOEXEC));
+    platform::FileDescriptor out(::mkostemp(temporaryName.data(), O_CLOEXEC));
     if (out.get() < 0)
         return systemReason(errno);
 
