@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -70,6 +71,11 @@ FileExistsAnswer frmSmartCopy::ask(const QString &fileName)
 {
     m_txtRename->setText(fileName);
     m_txtRename->setFocus();
+    // The question comes up over the progress window; once answered, that window has the focus
+    // again (not this dialog's parent, which lies beneath it).
+    const QPointer<QWidget> activeBefore = QApplication::activeWindow();
     exec();
+    if (activeBefore && activeBefore->isVisible())
+        activeBefore->activateWindow();
     return {m_action, m_actionData};
 }

@@ -303,6 +303,23 @@ TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)
     }
 }
 
+// The question comes up over the progress window, which lies above the dialog's parent: once it
+// is answered, the progress window has the focus again, so Enter closes the report.
+TEST_F(CopyToPCWindowTest, FileExistsDialogGivesTheFocusBackToTheWindowThatHadIt)
+{
+    QWidget copyWindow;
+    copyWindow.show();
+    QWidget progress;
+    progress.show();
+    progress.activateWindow();
+    ASSERT_TRUE(testutil::becomesActive(&progress));
+
+    frmSmartCopy dialog(&copyWindow);
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.button(QStringLiteral("cmdSkip"))->click(); });
+    EXPECT_EQ(dialog.ask(QStringLiteral("x.mp3")).action, FileExistsAction::Skip);
+    EXPECT_TRUE(testutil::becomesActive(&progress));
+}
+
 TEST_F(CopyToPCWindowTest, M3UExportCommand)
 {
     // Cancelled: no file, no message.
