@@ -22,6 +22,25 @@
 
 namespace {
 
+// The file-exists question comes up over the progress window, but its parent is the copy window,
+// which the window manager gives the focus to once it is answered: the progress window takes it back, so
+// the report that follows is at the front with the focus, as at the start of the run.
+class FocusBackToProgress : public IFileExistsDialog {
+public:
+    explicit FocusBackToProgress(IFileExistsDialog &dialog) : m_dialog(dialog) {}
+    FileExistsAnswer ask(const QString &fileName) override
+    {
+        const FileExistsAnswer answer = m_dialog.ask(fileName);
+        frmProgress *progress = frmProgress::instance();
+        progress->raise();
+        progress->activateWindow();
+        return answer;
+    }
+
+private:
+    IFileExistsDialog &m_dialog;
+};
+
 // One numbered step: the large number beside a frame captioned with the step's question.
 QGroupBox *addStep(QVBoxLayout *layout, QWidget *parent, const char *number, const char *question)
 {
@@ -212,7 +231,7 @@ void frmCopyToPC::runTransfer()
     TransferTotals totals;
     {
         frmSmartCopy ownDialog(this);
-        IFileExistsDialog &dialog = m_fileExistsOverride ? *m_fileExistsOverride : ownDialog;
+        FocusBackToProgress dialog(m_fileExistsOverride ? *m_fileExistsOverride : ownDialog);
         progressWindow().setOwner(this);
         TransferRun transfer(m_db, progressWindow(), dialog);
         transfer.setKeepResponsive(eventPump());

@@ -17,6 +17,7 @@
 #include "topc/transfercommand.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,6 +153,32 @@ TEST_F(CopyToPCWindowTest, TwoPlaylistsTransferredToTheEnd)
     frmProgress::instance()->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
+}
+
+// A file-exists question takes the focus, and the window manager hands it to the question's parent,
+// the copy window, once it is answered: the progress window above it has it back for the report.
+TEST_F(CopyToPCWindowTest, TheProgressWindowHasTheFocusAgainAfterAFileExistsQuestion)
+{
+    view.playlists = {ipod.playlistSlot(QStringLiteral("Road Trip")), ipod.playlistSlot(QStringLiteral("Rock/Pop"))};
+    QPointer<frmCopyToPC> window = open();
+    struct AnsweredFromTheCopyWindow : ScriptedFileExists {
+        QWidget *copyWindow = nullptr;
+        FileExistsAnswer ask(const QString &fileName) override
+        {
+            copyWindow->activateWindow();
+            EXPECT_TRUE(testutil::becomesActive(copyWindow));
+            return ScriptedFileExists::ask(fileName);
+        }
+    } answers;
+    answers.copyWindow = window;
+    answers.queue(FileExistsAction::Skip);
+    ASSERT_TRUE(QDir().mkpath(pc() + QStringLiteral("Road Trip")));
+    testutil::writeFile(pc() + QStringLiteral("Road Trip/Beat - Hello.mp3"), "already here");
+    window->setFileExistsDialog(&answers);
+    window->cmdExtract()->click();
+
+    EXPECT_EQ(answers.asked(), QStringList{QStringLiteral("Beat - Hello.mp3")});
+    EXPECT_TRUE(testutil::becomesActive(frmProgress::instance()));
 }
 
 TEST_F(CopyToPCWindowTest, ChecksRefuseBeforeAnythingIsCopied)
@@ -301,23 +328,6 @@ TEST_F(CopyToPCWindowTest, FileExistsDialogKeepsTheRenameInTheFolder)
         QTimer::singleShot(0, &dialog, [&dialog, name] { dialog.button(QString::fromLatin1(name))->click(); });
         EXPECT_EQ(dialog.ask(QStringLiteral("x.mp3")).action, action) << name;
     }
-}
-
-// The question comes up over the progress window, which lies above the dialog's parent: once it
-// is answered, the progress window has the focus again, so Enter closes the report.
-TEST_F(CopyToPCWindowTest, FileExistsDialogGivesTheFocusBackToTheWindowThatHadIt)
-{
-    QWidget copyWindow;
-    copyWindow.show();
-    QWidget progress;
-    progress.show();
-    progress.activateWindow();
-    ASSERT_TRUE(testutil::becomesActive(&progress));
-
-    frmSmartCopy dialog(&copyWindow);
-    QTimer::singleShot(0, &dialog, [&dialog] { dialog.button(QStringLiteral("cmdSkip"))->click(); });
-    EXPECT_EQ(dialog.ask(QStringLiteral("x.mp3")).action, FileExistsAction::Skip);
-    EXPECT_TRUE(testutil::becomesActive(&progress));
 }
 
 TEST_F(CopyToPCWindowTest, M3UExportCommand)
