@@ -147,6 +147,13 @@ TEST_F(PeerWriter, aWriterThatIgnoresTheLockLosesNothingAtAnyMomentOfAnUpdate)
             UpdateResult result;
             ASSERT_NO_THROW(result = update.run(db, m_pc));
             platform::setFaultHook({});
+            if (pausedAt.isEmpty()) {
+                // This run made fewer file operations than the undisturbed one (the clean-up of
+                // temporary files looks at what other programs leave in the temporary folder): the
+                // peer writes once the update is over.
+                pausedAt = QStringLiteral("after the update");
+                peerRemovesItsVictim(root);
+            }
             SCOPED_TRACE(pausedAt.toStdString());
 
             // Both readers read it, and agree.
