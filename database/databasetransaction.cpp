@@ -88,8 +88,8 @@ void DatabaseTransaction::stage(const QString &staged, const QByteArray &bytes)
 
 DatabaseTransaction::Outcome DatabaseTransaction::commit(const QByteArray &image)
 {
-    // `image` is the whole new database from here on: a step that must see the complete file (such
-    // as a signature over it) belongs right here, before the file is written out and flushed.
+    // `image` is the whole new database, signed already where the iPod needs it (a signature covers
+    // the complete file, so the writers add it as the last step of building the image).
     stage(m_stagedPath, image);
     QStringList sideNames;
     for (const SideFile &side : std::as_const(m_sideFiles)) {
