@@ -192,6 +192,23 @@ protected:
         return root;
     }
 
+    // Whether two runs' calls are the same step: the same operation on the same file of their own
+    // iPod. Song files and their folders are chosen at random, so any two of those match.
+    static bool sameCall(const Call &a, const QString &rootA, const Call &b, const QString &rootB)
+    {
+        if (a.op != b.op)
+            return false;
+        const auto isSongFile = [](const Call &call) {
+            return call.path.contains(QLatin1String("/Music/"), Qt::CaseInsensitive);
+        };
+        if (isSongFile(a) || isSongFile(b))
+            return isSongFile(a) == isSongFile(b);
+        const auto relative = [](const QString &path, const QString &root) {
+            return path.startsWith(root) ? path.mid(root.size()) : path;
+        };
+        return relative(a.path, rootA) == relative(b.path, rootB);
+    }
+
     // The step a failing call belongs to: the song files and their folders, the swap (the copy of
     // the new database beside the old one and the renames), or the assembly of the new database.
     UpdateStep stepOf(const Call &call) const
@@ -313,9 +330,11 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
 {
     // The operations of a clean addition whose two songs go to two folders that must be made.
     QList<Call> clean;
+    QString cleanRoot;
     std::optional<Call> failed;
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QString root = freshIPodWithoutSongFolders();
+        cleanRoot = root;
         clsITunesDB db(root);
         db.parseDBFile();
         ASSERT_TRUE(updatecheck::succeededQuietly(withFault(-1, clean, failed, [&] { return add(db); })));
@@ -352,7 +371,7 @@ TEST_P(UpdateFailures, eachOperationOfAnAdditionFailsCleanly)
             UpdateResult written;
             QList<Call> calls;
             EXPECT_NO_THROW(written = withFault(k, calls, failed, [&] { return add(db); }));
-            if (!failed || failed->op != clean[k].op)
+            if (!failed || !sameCall(*failed, root, clean[k], cleanRoot))
                 continue;
             matched = true;
             SCOPED_TRACE(QStringLiteral("failing call %1: %2 %3").arg(k).arg(opName(failed->op), failed->path).toStdString());
