@@ -14,3 +14,14 @@ inline double roundHalfEvenOneDecimal(double value)
 {
     return std::nearbyint(value * 10.0) / 10.0;
 }
+
+// The bytes of a megabyte, as the program counts sizes.
+inline constexpr double kBytesPerMB = 1048576.0;
+
+// A total of bytes as whole megabytes (a half to even), capped at what a 32-bit count holds: for
+// totals summed first and rounded once, so that many small files do not count as nothing.
+inline int32_t wholeMegabytesOf(int64_t bytes)
+{
+    const double megabytes = roundHalfEven(static_cast<double>(bytes) / kBytesPerMB);
+    return megabytes >= double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(megabytes);
+}

@@ -203,7 +203,7 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     clsSong &song = m_db.m_songTable.emplace_back();
     song.ID = u32At(fields, 16);
     song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
-    song.filesize = roundHalfEvenOneDecimal(u32At(fields, 36) / 1048576.0);
+    song.filesize = roundHalfEvenOneDecimal(u32At(fields, 36) / kBytesPerMB);
     song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
     song.trackNbr = static_cast<qint32>(u32At(fields, 44));
     song.displayedRating = displayedRating(song.rating);

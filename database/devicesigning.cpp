@@ -260,15 +260,6 @@ DeviceSigning decideDeviceSigning(const QString &ipodRoot, const DatabaseHeaderF
     return signing;
 }
 
-void applyDeviceSignature(platform::BinaryFile &image, const DeviceSigning &signing)
-{
-    if (!signing.needsSignature())
-        return;
-    if (!signing.refusal.isEmpty())
-        throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess, signing.refusal);
-    hash58::sign(image, signing.key);
-}
-
 void applyDeviceSignature(QByteArray &image, const DeviceSigning &signing)
 {
     if (!signing.needsSignature())

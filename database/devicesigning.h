@@ -65,7 +65,6 @@ ModelInfo modelOfNumber(const QString &modelNumber);
 // Signs a complete new database image the way the iPod needs it; unchanged for an iPod that
 // needs no signature. Throws RuntimeFailure with the refusal for an iPod whose database Tarvex
 // cannot sign, so that nothing is put in place.
-void applyDeviceSignature(platform::BinaryFile &image, const DeviceSigning &signing);
 void applyDeviceSignature(QByteArray &image, const DeviceSigning &signing);
 
 enum class SignatureState { None, Valid, Invalid, Unverifiable };

@@ -1,5 +1,6 @@
 #include "platform/fileops.h"
 
+#include "platform/filedescriptor.h"
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
 
@@ -21,6 +22,21 @@ namespace {
 FaultHook g_faultHook;
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
+
+// Renames `from` to `to` unless something has that name (RENAME_NOREPLACE). Where the file system
+// cannot, the name is checked just before an ordinary rename (the callers hold the update lock, so
+// no update of ours takes it in between). 0 when renamed, else the errno: EEXIST when it is taken.
+int renameWithoutReplacing(const QString &from, const QString &to)
+{
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    struct stat existing {};
+    if (::lstat(native(to).constData(), &existing) == 0)
+        return EEXIST;
+    return ::rename(native(from).constData(), native(to).constData()) == 0 ? 0 : errno;
+}
 
 // Called right after a failed write, while errno still tells a full disk from other failures.
 RuntimeFailure writeFailure(const QString &destination, const QFile &out)
@@ -157,23 +173,14 @@ void copyFileTo(const QString &source, const QString &destination, bool replace)
     ::fchmod(out.handle(), modeForCopy(destination));
 
     if (!replace) {
-        const int moved = ::renameat2(AT_FDCWD, native(out.fileName()).constData(), AT_FDCWD,
-                                      native(destination).constData(), RENAME_NOREPLACE);
-        if (moved == 0) {
-            out.setAutoRemove(false);
-            return;
-        }
-        if (errno == EEXIST)
+        const int error = renameWithoutReplacing(out.fileName(), destination);
+        if (error == EEXIST)
             throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination,
                               QStringLiteral("a file of that name exists"));
-        if (errno != EINVAL && errno != ENOSYS)
-            throw failureFromErrno(errno, QStringLiteral("cannot copy to"), destination);
-        // The file system cannot rename without replacing: the name is checked just before (the
-        // callers hold the update lock, so no update of ours can take it in between).
-        struct stat existing {};
-        if (::lstat(native(destination).constData(), &existing) == 0)
-            throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot copy to"), destination,
-                              QStringLiteral("a file of that name exists"));
+        if (error != 0)
+            throw failureFromErrno(error, QStringLiteral("cannot copy to"), destination);
+        out.setAutoRemove(false);
+        return;
     }
     if (::rename(native(out.fileName()).constData(), native(destination).constData()) != 0)
         throw failureFromErrno(errno, QStringLiteral("cannot replace"), destination);
@@ -237,23 +244,18 @@ void writeNewFile(const QString &path, const QByteArray &bytes)
 {
     checkFault(FileOp::Open, path);
     const QByteArray name = native(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    FileDescriptor fd(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
         if (errno == EEXIST)
             throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot create"), path,
                               QStringLiteral("a file of that name exists"));
         throw failureFromErrno(errno, QStringLiteral("cannot create"), path);
     }
-    const auto fail = [&](const RuntimeFailure &failure) {
-        ::close(fd);
-        ::unlink(name.constData());
-        throw failure;
-    };
     try {
         qint64 done = 0;
         while (done < bytes.size()) {
             checkFault(FileOp::Write, path);
-            const ssize_t got = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+            const ssize_t got = ::write(fd.get(), bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0) {
@@ -264,13 +266,14 @@ void writeNewFile(const QString &path, const QByteArray &bytes)
             done += got;
         }
         checkFault(FileOp::Sync, path);
-        if (::fsync(fd) != 0)
+        if (::fsync(fd.get()) != 0)
             throw makeFailure(ErrorNumber::DeviceIO, QStringLiteral("cannot flush"), path,
                               QString::fromLocal8Bit(std::strerror(errno)));
-    } catch (const RuntimeFailure &failure) {
-        fail(failure);
+    } catch (const RuntimeFailure &) {
+        fd.reset(-1);
+        ::unlink(name.constData());  // nothing of the new file stays
+        throw;
     }
-    ::close(fd);
 }
 
 FileIdentity identityOf(const QString &path)
@@ -310,19 +313,12 @@ void renameFileNew(const QString &from, const QString &to)
 {
     checkFault(FileOp::Rename, from);
     checkFault(FileOp::Rename, to);
-    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
-        return;
-    if (errno == EEXIST)
+    const int error = renameWithoutReplacing(from, to);
+    if (error == EEXIST)
         throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot rename %1 to").arg(from), to,
                           QStringLiteral("a file of that name exists"));
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        throw failureFromErrno(errno, QStringLiteral("cannot rename"), from);
-    struct stat existing {};
-    if (::lstat(native(to).constData(), &existing) == 0)
-        throw makeFailure(ErrorNumber::PathFileAccess, QStringLiteral("cannot rename %1 to").arg(from), to,
-                          QStringLiteral("a file of that name exists"));
-    if (::rename(native(from).constData(), native(to).constData()) != 0)
-        throw failureFromErrno(errno, QStringLiteral("cannot rename"), from);
+    if (error != 0)
+        throw failureFromErrno(error, QStringLiteral("cannot rename"), from);
 }
 
 void makeFolder(const QString &path)

@@ -109,7 +109,7 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
     qint64 listBytes = 0;
     for (int r = 0; r < rows; ++r)
         listBytes += list.row(r).actualSize;
-    outcome.totalData = static_cast<qint32>(roundHalfEven(static_cast<double>(listBytes) / kBytesPerMB));
+    outcome.totalData = wholeMegabytesOf(listBytes);
 
     m_progress.BeginTransaction();
     m_progress.Increment(QStringLiteral("Transferring files to iPod..."));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/rounding.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -98,8 +100,6 @@ private:
     IMP3TagReader *m_reader = nullptr;
 };
 
-// The bytes of a megabyte, as the list and the copy count sizes.
-inline constexpr double kBytesPerMB = 1048576.0;
 // A running total of whole megabytes with one more file of `bytes` added: the total is made whole
 // after each file (halves to even), so three files of 0.4 MB make 0.
 double addWholeMegabytes(double totalMB, qint64 bytes);

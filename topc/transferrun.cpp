@@ -13,14 +13,6 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
-#include <cstdint>
-
-namespace {
-
-constexpr double kBytesPerMegabyte = 1048576.0;
-
-}  // namespace
 
 TransferRun::TransferRun(clsITunesDB &db, IProgress &progress, IFileExistsDialog &dialog)
     : m_db(db), m_progress(progress), m_dialog(dialog)
@@ -63,7 +55,7 @@ TransferTotals TransferRun::run(const TransferRequest &request)
         bytes += copySongsToFolder(request.items, request.folder, request.format, exportedSongs);
     }
     // The bytes are summed and rounded once: rounding each song would count small files as nothing.
-    totals.totalData = qint32(std::min<double>(roundHalfEven(double(bytes) / kBytesPerMegabyte), INT32_MAX));
+    totals.totalData = wholeMegabytesOf(bytes);
     totals.failedSongs = m_failed;
     if (totals.totalFiles <= 0)
         return totals;
