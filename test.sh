@@ -2,6 +2,10 @@
 # Installs what the build and the tests need (Debian packages), builds, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
+# --fresh-root: the same run from a clean clone inside a new Debian 12 root (proves the install step).
+if [ "${1:-}" = "--fresh-root" ]; then
+  exec tools/fresh_root_test.sh
+fi
 source tools/packages.sh
 install_packages
 

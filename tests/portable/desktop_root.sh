@@ -5,7 +5,6 @@
 # Usage: desktop_root.sh ROOT   -- the root is kept there and reused while its package list stays.
 set -euo pipefail
 root="$1"
-mirror="${TARVEX_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 packages=(
   libstdc++6 libgcc-s1
   libx11-6 libx11-xcb1 libxcb1 libxcb-randr0 libxcb-render0 libxcb-shape0 libxcb-shm0 libxcb-sync1
@@ -24,25 +23,9 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
   exit 0
 fi
 
-# Never delete through a mount (a run that was killed may have left /dev or /proc mounted inside).
-if grep -q " $(realpath -m "$root")[/.]" /proc/mounts; then
-  echo "desktop_root: something is still mounted inside $root; unmount it first" >&2
-  exit 1
-fi
-command -v debootstrap >/dev/null || { echo "desktop_root: debootstrap is not installed (tools/packages.sh)" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || { echo "desktop_root: making a Debian root with debootstrap needs root" >&2; exit 1; }
+source "$(dirname "$0")/../../tools/debian_root.sh"
 echo "desktop_root: making the Debian 12 desktop root in $root (once; a few minutes)" >&2
-mkdir -p "$(dirname "$root")"
-rm -rf --one-file-system "$root.partial"
-include=$(IFS=,; echo "${packages[*]}")
-# The downloaded packages are kept beside the root, so a changed list downloads only what is new.
-mkdir -p "$root.debs"
-if ! debootstrap --variant=minbase --cache-dir="$root.debs" --include="$include" bookworm "$root.partial" "$mirror" \
-     > "$root.debootstrap.log" 2>&1; then
-  echo "desktop_root: debootstrap failed (see $root.debootstrap.log); last lines:" >&2
-  tail -n 15 "$root.debootstrap.log" >&2
-  exit 1
-fi
+make_debian_root "$root" "$root.debootstrap.log" "${packages[@]}"
 # GStreamer's good plug-ins bring TagLib for one plug-in of theirs; a desktop without it must do,
 # so it goes (GStreamer then merely skips that plug-in).
 chroot "$root.partial" dpkg --remove --force-depends libtag1v5 libtag1v5-vanilla >>"$root.debootstrap.log" 2>&1 \
