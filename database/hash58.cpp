@@ -1,9 +1,9 @@
 #include "database/hash58.h"
 
+#include "database/sha1.h"
 #include "platform/binaryfile.h"
 
 #include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
 
 #include <array>
 #include <numeric>
@@ -85,7 +85,7 @@ QByteArray keyFromGuid(const QByteArray &guid)
 QByteArray signatureOf(const QByteArray &image, const QByteArray &key)
 {
     requireHeader(image.size());
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, key);
+    HmacSha1 mac(key);
     mac.addData(withZeroedRanges(image.left(kZeroedEnd)));
     mac.addData(image.constData() + kZeroedEnd, image.size() - kZeroedEnd);
     return mac.result();
@@ -95,7 +95,7 @@ QByteArray signatureOf(platform::BinaryFile &file, const QByteArray &key)
 {
     const qint64 length = file.length();
     requireHeader(length);
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, key);
+    HmacSha1 mac(key);
     mac.addData(withZeroedRanges(file.read(0, kZeroedEnd)));
     constexpr qint64 kPiece = 1 << 20;
     for (qint64 offset = kZeroedEnd; offset < length; offset += kPiece) {

@@ -4,6 +4,7 @@
 #include "database/clsITunesDB.h"
 #include "database/devicesigning.h"
 #include "database/hash58.h"
+#include "database/sha1.h"
 #include "database/updateguard.h"
 #include "platform/binaryfile.h"
 #include "platform/usbserial.h"
@@ -14,10 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -106,6 +110,47 @@ QByteArray vectorImage()
 }
 
 }  // namespace
+
+// The signing SHA-1 (the processor's SHA instructions where it has them) must give QtCore's digests
+// for every length around the block and padding edges, however the data is handed over.
+TEST(Sha1, sameDigestsAsQtCoreForEveryLengthAndPiecing)
+{
+    std::cout << "SHA instructions used: " << (Sha1::usesShaInstructions() ? "yes" : "no") << std::endl;
+    Sha1 abc;
+    abc.addData(QByteArray("abc"));
+    EXPECT_EQ(abc.result().toHex(), QByteArray("a9993e364706816aba3e25717850c26c9cd0d89d"));
+
+    QByteArray data((1 << 20) + 77, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 131) ^ (i >> 9));
+    const qsizetype lengths[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, data.size()};
+    const qsizetype pieces[] = {1, 7, 63, 64, 65, 4096};
+    const QByteArray key = QByteArray::fromHex("160d2268db538cb34bf7e615da38b7fe7c2019c2");
+    for (const qsizetype length : lengths) {
+        const QByteArray message = data.left(length);
+        const QByteArray expected = QCryptographicHash::hash(message, QCryptographicHash::Sha1);
+        const QByteArray expectedMac = QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha1);
+        for (const qsizetype piece : pieces) {
+            if (length > 4096 && piece < 63)
+                continue;
+            SCOPED_TRACE(testing::Message() << "length " << length << ", pieces of " << piece);
+            Sha1 sha1;
+            HmacSha1 mac(key);
+            for (qsizetype at = 0; at < length; at += piece) {
+                const qsizetype count = std::min(piece, length - at);
+                sha1.addData(message.constData() + at, count);
+                mac.addData(message.constData() + at, count);
+            }
+            EXPECT_EQ(sha1.result().toHex(), expected.toHex());
+            EXPECT_EQ(mac.result().toHex(), expectedMac.toHex());
+        }
+    }
+    // A key longer than a block is hashed first.
+    const QByteArray longKey(100, 'k');
+    HmacSha1 longKeyMac(longKey);
+    longKeyMac.addData(data.left(300));
+    EXPECT_EQ(longKeyMac.result(), QMessageAuthenticationCode::hash(data.left(300), longKey, QCryptographicHash::Sha1));
+}
 
 TEST(Hash58, keysFromThePublishedGuids)
 {
