@@ -1,10 +1,10 @@
 #include "app/deletesongs.h"
 
-#include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
-#include "topc/frmProgress.h"
+#include "ui/frmProgress.h"
+#include "ui/presentresult.h"
 
 #include <QScopeGuard>
 

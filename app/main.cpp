@@ -4,7 +4,6 @@
 #include "app/mediaplayerhookup.h"
 #include "app/playbackstart.h"
 #include "browser/frmMain.h"
-#include "browser/pictures.h"
 #include "platform/bundledplugins.h"
 #include "platform/desktop.h"
 #include "platform/filedialogs.h"
@@ -13,8 +12,9 @@
 #include "platform/qt/qtfiledialogs.h"
 #include "platform/qt/qtmessagebox.h"
 #include "platform/sound/systemmixer.h"
-#include "shell/LogoScreen.h"
-#include "shell/programend.h"
+#include "shell/widgets/LogoScreen.h"
+#include "shell/widgets/programend.h"
+#include "ui/pictures.h"
 
 #include <QApplication>
 

@@ -2,16 +2,16 @@
 
 #include "app/deletesongs.h"
 #include "browser/frmMain.h"
-#include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
-#include "shell/frmOptions.h"
-#include "toipod/frmCopyToIPod.h"
-#include "toipod/toipodcommand.h"
-#include "topc/frmCopyToPC.h"
-#include "topc/transfercommand.h"
+#include "shell/widgets/frmOptions.h"
+#include "toipod/widgets/frmCopyToIPod.h"
+#include "toipod/widgets/toipodcommand.h"
+#include "topc/widgets/frmCopyToPC.h"
+#include "topc/widgets/transfercommand.h"
+#include "ui/presentresult.h"
 
 MainController::MainController(frmMain &window, QObject *parent) : QObject(parent), m_window(window)
 {

@@ -3,7 +3,7 @@
 #include "app/mediaplayerhookup.h"
 #include "platform/multimedia/playbacksupport.h"
 #include "playback/widgets/fraMediaPlayer.h"
-#include "shell/playbackcheck.h"
+#include "shell/widgets/playbackcheck.h"
 
 void startPlayback(MediaPlayerHookup &player, std::optional<platform::QtAudioBackend> &audio, QWidget *owner)
 {

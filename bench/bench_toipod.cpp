@@ -22,9 +22,9 @@
 
 #include "bench/ipodcopies.h"
 #include "bench/median.h"
+#include "common/progress.h"
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
-#include "topc/progress.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/importlist.h"
 #include "tools/mp3maker/mp3maker.h"

@@ -15,9 +15,9 @@
 
 #include "bench/fail.h"
 #include "bench/median.h"
+#include "common/progress.h"
 #include "database/clsITunesDB.h"
 #include "tools/gpodpeer/gpodpeer.h"
-#include "topc/progress.h"
 #include "topc/transferrun.h"
 
 #include <QCoreApplication>
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
             if (!song.copied)
                 fail(QStringLiteral("not copied: %1 %2").arg(song.target, song.errors));
         });
-        transfer.setKeepResponsive(eventPump(40, [&watch] { watch.turn(); }));
+        transfer.setKeepResponsive(platform::eventPump(40, [&watch] { watch.turn(); }));
         QElapsedTimer clock;
         watch.start();
         clock.start();

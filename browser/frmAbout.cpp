@@ -1,7 +1,7 @@
 #include "browser/frmAbout.h"
 
 #include "common/productinfo.h"
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -3,8 +3,6 @@
 #include "browser/columnshare.h"
 #include "browser/frmAbout.h"
 #include "browser/maintoolbar.h"
-#include "browser/pictures.h"
-#include "browser/presentresult.h"
 #include "browser/searchpanel.h"
 #include "browser/statusfigures.h"
 #include "browser/toolbarstate.h"
@@ -13,10 +11,12 @@
 #include "platform/desktop.h"
 #include "platform/ipodpath.h"
 #include "platform/messagebox.h"
-#include "platform/qt/twips.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
 #include "shell/startup.h"
+#include "ui/pictures.h"
+#include "ui/presentresult.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>

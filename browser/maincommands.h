@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/viewselection.h"
+
 #include <QList>
 #include <QtGlobal>
 
@@ -14,11 +16,3 @@ enum class MainCommand {
     Delete,     // "Delete"
 };
 inline constexpr int kMainCommandCount = 6;
-
-// What the window shows and what is selected in it when a command is given.
-struct ViewSelection {
-    bool playlistView = false;
-    qint16 playlistIndex = -1;  // the playlist whose songs are shown, or the last one opened
-    QList<qint32> playlists;    // the selected playlist slots (playlist view only)
-    QList<qint32> songs;        // the selected songs; in the playlist view every song of the selected playlists
-};

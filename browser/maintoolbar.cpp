@@ -1,6 +1,7 @@
 #include "browser/maintoolbar.h"
 
-#include "browser/pictures.h"
+#include "ui/pictures.h"
+#include "ui/toolbarlook.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -29,15 +30,6 @@ constexpr ToolbarButton kToolbarButtons[] = {
 };
 
 }  // namespace
-
-void styleToolbar(QToolBar &bar)
-{
-    bar.setMovable(false);
-    bar.setFloatable(false);
-    bar.setIconSize(QSize(32, 32));
-    bar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    bar.setContextMenuPolicy(Qt::PreventContextMenu);
-}
 
 MainToolbar buildMainToolbar(QMainWindow &window)
 {

@@ -1,9 +1,9 @@
 #include "browser/musiclistmodel.h"
 
-#include "browser/pictures.h"
 #include "browser/textorder.h"
 #include "common/format.h"
 #include "database/clsITunesDB.h"
+#include "ui/pictures.h"
 
 #include <QIcon>
 

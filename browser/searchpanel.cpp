@@ -1,7 +1,7 @@
 #include "browser/searchpanel.h"
 
-#include "browser/pictures.h"
-#include "platform/qt/twips.h"
+#include "ui/pictures.h"
+#include "ui/twips.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "cli/copycommand.h"
 
 #include "cli/cliitems.h"
+#include "common/progress.h"
+#include "common/transferreport.h"
 #include "topc/filenametemplate.h"
-#include "topc/progress.h"
-#include "topc/transferreport.h"
 #include "topc/transferrun.h"
 
 #include <QDateTime>

@@ -1,11 +1,11 @@
 #include "toipod/copytoipodrun.h"
 
+#include "common/progress.h"
 #include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/drives.h"
 #include "platform/runtimefailure.h"
-#include "topc/progress.h"
 #include "toipod/importlist.h"
 #include "toipod/mp3tagreader.h"
 

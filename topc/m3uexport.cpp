@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const KeepResponsive &keepResponsive)
+QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const platform::KeepResponsive &keepResponsive)
 {
     QStringList lines;
     lines.reserve(songs.size());
@@ -28,7 +28,7 @@ bool isUsableM3UPath(const QString &path)
 }
 
 bool writeM3UPlaylist(const QString &path, clsITunesDB &db, const QList<qint32> &songs, QString *error,
-                      const KeepResponsive &keepResponsive, qsizetype *linesWritten)
+                      const platform::KeepResponsive &keepResponsive, qsizetype *linesWritten)
 {
     if (linesWritten)
         *linesWritten = 0;

@@ -11,7 +11,7 @@ class clsITunesDB;
 
 // The file's lines: each song's real, absolute path on the iPod (found without regard to case), in
 // the order given. A song whose location would leave the iPod gets no line.
-QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const KeepResponsive &keepResponsive = {});
+QStringList m3uLines(clsITunesDB &db, const QList<qint32> &songs, const platform::KeepResponsive &keepResponsive = {});
 
 // Whether `path` may receive the playlist: an absolute local path (a cancelled dialog gives none).
 bool isUsableM3UPath(const QString &path);
@@ -21,7 +21,7 @@ bool isUsableM3UPath(const QString &path);
 // empty for an unusable path, which is no failure to report). `linesWritten` gets the number of
 // songs the file names.
 bool writeM3UPlaylist(const QString &path, clsITunesDB &db, const QList<qint32> &songs, QString *error,
-                      const KeepResponsive &keepResponsive = {}, qsizetype *linesWritten = nullptr);
+                      const platform::KeepResponsive &keepResponsive = {}, qsizetype *linesWritten = nullptr);
 
 inline const QString kM3UExportedMessage =
     QStringLiteral("Winamp-style playlist was exported successfully.\rYou can now use this playlist to play music "

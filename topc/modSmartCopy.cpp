@@ -49,7 +49,7 @@ private:
     int m_error;
 };
 
-void copyInto(const SongSource &source, const QString &target, const KeepResponsive &keepResponsive,
+void copyInto(const SongSource &source, const QString &target, const platform::KeepResponsive &keepResponsive,
               SmartCopyResult &result)
 {
     result.target = target;
@@ -91,7 +91,7 @@ bool overwriteAllChosen() { return g_overwriteAllChosen; }
 bool skipAllChosen() { return g_skipAllChosen; }
 
 SmartCopyResult smartCopy(const SongSource &source, const QString &startTarget, IFileExistsDialog &dialog,
-                          const KeepResponsive &keepResponsive)
+                          const platform::KeepResponsive &keepResponsive)
 {
     SmartCopyResult result;
     QString target = startTarget;

@@ -45,7 +45,7 @@ struct SmartCopyResult {
 // that cannot be opened as a regular file (without links below the iPod's root, when given) is
 // missing.
 SmartCopyResult smartCopy(const SongSource &source, const QString &target, IFileExistsDialog &dialog,
-                          const KeepResponsive &keepResponsive = {});
+                          const platform::KeepResponsive &keepResponsive = {});
 
 // The error line of a song whose file `source` is not on the iPod.
 QString missingSourceError(const QString &source);

@@ -26,7 +26,7 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 
 // Copies everything from `in` to `out`: the kernel's copy where the file systems allow it, plain
 // reads and writes where they do not.
-std::optional<int> copyContents(int in, int out, const KeepResponsive &keepResponsive, const QString &target,
+std::optional<int> copyContents(int in, int out, const platform::KeepResponsive &keepResponsive, const QString &target,
                                 qint64 &copiedBytes)
 {
     bool kernelCopy = true;
@@ -123,7 +123,7 @@ std::optional<QString> replaceWith(const QString &target, const std::function<st
 
 }  // namespace
 
-std::optional<QString> copySongFile(int source, const QString &target, const KeepResponsive &keepResponsive,
+std::optional<QString> copySongFile(int source, const QString &target, const platform::KeepResponsive &keepResponsive,
                                     qint64 *copiedBytes)
 {
     qint64 copied = 0;
@@ -148,18 +148,4 @@ std::optional<QString> replaceFileContents(const QString &path, const QByteArray
         }
         return std::nullopt;
     });
-}
-
-KeepResponsive eventPump(int intervalMs, std::function<void()> process)
-{
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    if (!process)
-        process = [] { QCoreApplication::processEvents(); };
-    return [clock, intervalMs, process = std::move(process)] {
-        if (clock->elapsed() < intervalMs)
-            return;
-        process();
-        clock->restart();
-    };
 }

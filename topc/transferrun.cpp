@@ -1,6 +1,7 @@
 #include "topc/transferrun.h"
 
 #include "common/filehelpers.h"
+#include "common/progress.h"
 #include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
@@ -9,7 +10,6 @@
 #include "platform/runtimefailure.h"
 #include "topc/clsITunesExporter.h"
 #include "topc/filenametemplate.h"
-#include "topc/progress.h"
 
 #include <QFileInfo>
 

@@ -44,7 +44,7 @@ public:
 
     // Called after each song; by default failures are shown in an error message box.
     void setSongObserver(std::function<void(const SongTransferred &)> observer) { m_observer = std::move(observer); }
-    void setKeepResponsive(KeepResponsive keepResponsive) { m_keepResponsive = std::move(keepResponsive); }
+    void setKeepResponsive(platform::KeepResponsive keepResponsive) { m_keepResponsive = std::move(keepResponsive); }
 
     // Runs the transfer. With no song selected at all, nothing is written and the report is not
     // given (totalFiles 0): the caller warns.
@@ -62,7 +62,7 @@ private:
     clsITunesDB &m_db;
     IProgress &m_progress;
     IFileExistsDialog &m_dialog;
-    KeepResponsive m_keepResponsive;
+    platform::KeepResponsive m_keepResponsive;
     std::function<void(const SongTransferred &)> m_observer;
     qint32 m_failed = 0;
 };

@@ -1,9 +1,9 @@
 #include "playback/widgets/fraMediaPlayer.h"
 
-#include "platform/qt/twips.h"
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
 #include "playback/volume.h"
+#include "ui/twips.h"
 
 #include <QBoxLayout>
 #include <QFrame>

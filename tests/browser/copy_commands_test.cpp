@@ -4,9 +4,9 @@
 #include "platform/testing/scriptedfiledialogs.h"
 #include "shell/config.h"
 #include "tests/browser/browserfixture.h"
-#include "topc/frmCopyToPC.h"
-#include "topc/frmProgress.h"
-#include "topc/transfercommand.h"
+#include "topc/widgets/frmCopyToPC.h"
+#include "topc/widgets/transfercommand.h"
+#include "ui/frmProgress.h"
 
 #include <QAction>
 #include <QCoreApplication>

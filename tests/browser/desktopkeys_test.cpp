@@ -5,7 +5,7 @@
 #include "tests/browser/browserfixture.h"
 #include "tests/support/activewindow.h"
 #include "tests/support/progresswindow.h"
-#include "topc/frmProgress.h"
+#include "ui/frmProgress.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -1,5 +1,4 @@
 #include "browser/columnshare.h"
-#include "browser/pictures.h"
 #include "browser/searchfilter.h"
 #include "browser/toolbarstate.h"
 #include "database/clsITunesDB.h"
@@ -7,6 +6,7 @@
 #include "shell/config.h"
 #include "shell/modMain.h"
 #include "tests/browser/browserfixture.h"
+#include "ui/pictures.h"
 
 #include <QAction>
 #include <QApplication>

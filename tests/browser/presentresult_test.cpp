@@ -1,11 +1,11 @@
 // The window presents what the core reports: each kind of message in its box, a notice behind a
 // success after the progress window has completed, and the settings' save failure at exit.
-#include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "shell/config.h"
 #include "tests/browser/browserfixture.h"
-#include "topc/frmProgress.h"
+#include "ui/frmProgress.h"
+#include "ui/presentresult.h"
 
 #include <QAction>
 #include <QFile>

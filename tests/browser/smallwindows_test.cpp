@@ -1,8 +1,8 @@
 #include "browser/frmAbout.h"
-#include "browser/frmInfo.h"
-#include "browser/frmMessage.h"
 #include "common/productinfo.h"
 #include "tests/support/cliptexts.h"
+#include "ui/frmInfo.h"
+#include "ui/frmMessage.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,10 +1,10 @@
 #include "database/clsITunesDB.h"
 #include "platform/messagebox.h"
-#include "shell/LogoScreen.h"
 #include "shell/modMain.h"
-#include "shell/programend.h"
-#include "topc/frmProgress.h"
+#include "shell/widgets/LogoScreen.h"
+#include "shell/widgets/programend.h"
 #include "tests/browser/browserfixture.h"
+#include "ui/frmProgress.h"
 
 #include <QApplication>
 #include <QDir>

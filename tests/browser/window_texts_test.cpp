@@ -2,12 +2,12 @@
 // than the Tahoma the layouts were drawn for): a picture of each, and no control that cuts its text.
 
 #include "browser/frmAbout.h"
-#include "browser/frmInfo.h"
-#include "browser/frmMessage.h"
-#include "shell/LogoScreen.h"
-#include "topc/frmProgress.h"
+#include "shell/widgets/LogoScreen.h"
 #include "tests/browser/browserfixture.h"
 #include "tests/support/cliptexts.h"
+#include "ui/frmInfo.h"
+#include "ui/frmMessage.h"
+#include "ui/frmProgress.h"
 
 #include <QLabel>
 #include <QTest>

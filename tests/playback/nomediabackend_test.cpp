@@ -7,7 +7,7 @@
 #include "platform/mixer.h"
 #include "playback/volume.h"
 #include "playback/widgets/fraMediaPlayer.h"
-#include "shell/frmFileNeeded.h"
+#include "shell/widgets/frmFileNeeded.h"
 #include "tests/browser/browserfixture.h"
 #include "tests/support/brokenmediaplugin.h"
 

@@ -1,8 +1,8 @@
 // The missing-component window: the lookup in the locations file, and the window fetching that file
 // from a local web server, with the desktop's "open" recorded by the double.
 #include "shell/filelocations.h"
-#include "shell/frmFileNeeded.h"
-#include "shell/playbackcheck.h"
+#include "shell/widgets/frmFileNeeded.h"
+#include "shell/widgets/playbackcheck.h"
 
 #include "platform/testing/recordingdesktop.h"
 #include "platform/testing/scriptedmessagebox.h"

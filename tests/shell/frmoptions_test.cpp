@@ -1,16 +1,16 @@
-#include "shell/frmOptions.h"
+#include "shell/widgets/frmOptions.h"
 
-#include "browser/frmInfo.h"
 #include "platform/fileops.h"
 #include "platform/programfolder.h"
-#include "platform/qt/twips.h"
 #include "platform/testing/scriptedfiledialogs.h"
 #include "platform/testing/scriptedmessagebox.h"
-#include "shell/modOpenDir.h"
 #include "shell/config.h"
 #include "shell/modMain.h"
+#include "shell/modOpenDir.h"
 #include "tests/support/cliptexts.h"
 #include "tests/support/testutil.h"
+#include "ui/frmInfo.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topc/frmProgress.h"
+#include "ui/frmProgress.h"
 
 #include <QCoreApplication>
 #include <QEvent>

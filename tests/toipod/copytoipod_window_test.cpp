@@ -4,7 +4,6 @@
 // demo iPod and on a real FAT32 file system, with the refusals and a failing copy.
 #include "app/maincontroller.h"
 #include "browser/frmMain.h"
-#include "browser/frmMessage.h"
 #include "database/clsITunesDB.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
@@ -20,15 +19,16 @@
 #include "tests/support/testutil.h"
 #include "toipod/clsTagLibMP3Wrapper.h"
 #include "toipod/copytoipodrun.h"
-#include "toipod/frmCopyToIPod.h"
-#include "toipod/frmGetInfo.h"
 #include "toipod/importlist.h"
-#include "toipod/importlistview.h"
 #include "toipod/mp3tagreader.h"
-#include "toipod/toipodcommand.h"
-#include "topc/frmProgress.h"
+#include "toipod/widgets/frmCopyToIPod.h"
+#include "toipod/widgets/frmGetInfo.h"
+#include "toipod/widgets/importlistview.h"
+#include "toipod/widgets/toipodcommand.h"
 #include "tools/gpodpeer/gpodpeer.h"
 #include "tools/mp3maker/mp3maker.h"
+#include "ui/frmMessage.h"
+#include "ui/frmProgress.h"
 
 #include <QAction>
 #include <QApplication>

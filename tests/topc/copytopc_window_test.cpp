@@ -10,11 +10,11 @@
 #include "tests/support/progresswindow.h"
 #include "tests/topc/scriptedfileexists.h"
 #include "tests/topc/topcipod.h"
-#include "topc/frmCopyToPC.h"
-#include "topc/frmProgress.h"
-#include "topc/frmSmartCopy.h"
-#include "topc/frmTemplates.h"
-#include "topc/transfercommand.h"
+#include "topc/widgets/frmCopyToPC.h"
+#include "topc/widgets/frmSmartCopy.h"
+#include "topc/widgets/frmTemplates.h"
+#include "topc/widgets/transfercommand.h"
+#include "ui/frmProgress.h"
 
 #include <QApplication>
 #include <QDir>

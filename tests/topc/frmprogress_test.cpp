@@ -1,6 +1,6 @@
-#include "topc/frmProgress.h"
-#include "topc/transferreport.h"
+#include "common/transferreport.h"
 #include "tests/support/activewindow.h"
+#include "ui/frmProgress.h"
 
 #include <QApplication>
 #include <QListWidget>

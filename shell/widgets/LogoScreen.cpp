@@ -1,6 +1,6 @@
-#include "shell/LogoScreen.h"
+#include "shell/widgets/LogoScreen.h"
 
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QFontMetrics>

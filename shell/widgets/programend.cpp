@@ -1,4 +1,4 @@
-#include "shell/programend.h"
+#include "shell/widgets/programend.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "browser/frmMessage.h"
+#include "ui/frmMessage.h"
 
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topc/progress.h"
+#include "common/progress.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/maincommands.h"
+#include "common/viewselection.h"
 
 #include <functional>
 

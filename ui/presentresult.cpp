@@ -1,4 +1,4 @@
-#include "browser/presentresult.h"
+#include "ui/presentresult.h"
 
 #include "platform/drives.h"
 #include "platform/messagebox.h"

@@ -1,4 +1,4 @@
-#include "topc/transferreport.h"
+#include "common/transferreport.h"
 
 #include <algorithm>
 #include <cstdlib>

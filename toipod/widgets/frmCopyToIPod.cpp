@@ -1,22 +1,22 @@
-#include "toipod/frmCopyToIPod.h"
+#include "toipod/widgets/frmCopyToIPod.h"
 
-#include "browser/frmMessage.h"
-#include "browser/maintoolbar.h"
-#include "browser/pictures.h"
-#include "browser/presentresult.h"
 #include "database/clsITunesDB.h"
 #include "database/updatesession.h"
 #include "platform/filedialogs.h"
+#include "platform/keepresponsive.h"
 #include "platform/messagebox.h"
-#include "platform/qt/twips.h"
 #include "platform/runtimefailure.h"
 #include "shell/modOpenDir.h"
-#include "toipod/frmGetInfo.h"
-#include "topc/frmProgress.h"
-#include "topc/songfilecopy.h"
-#include "toipod/importlistview.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/importlist.h"
+#include "toipod/widgets/frmGetInfo.h"
+#include "toipod/widgets/importlistview.h"
+#include "ui/frmMessage.h"
+#include "ui/frmProgress.h"
+#include "ui/pictures.h"
+#include "ui/presentresult.h"
+#include "ui/toolbarlook.h"
+#include "ui/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,7 +274,7 @@ bool frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
     gatherMP3Files(folder, recurse, files);
     // The window repaints and takes its events between two files, often enough to stay responsive
     // but not after every small file, which would cost more than reading it.
-    const KeepResponsive keepResponsive = eventPump();
+    const platform::KeepResponsive keepResponsive = platform::eventPump();
     const bool added = addRows(files, [this, &keepResponsive](int i, int n) {
         setWindowTitle(QStringLiteral("Reading file (%1\\%2)").arg(i).arg(n));
         keepResponsive();

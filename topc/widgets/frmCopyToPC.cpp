@@ -1,14 +1,14 @@
-#include "topc/frmCopyToPC.h"
+#include "topc/widgets/frmCopyToPC.h"
 
 #include "platform/messagebox.h"
-#include "platform/qt/twips.h"
 #include "shell/config.h"
 #include "shell/modOpenDir.h"
 #include "topc/filenametemplate.h"
-#include "topc/frmProgress.h"
-#include "topc/frmSmartCopy.h"
-#include "topc/frmTemplates.h"
 #include "topc/transferrun.h"
+#include "topc/widgets/frmSmartCopy.h"
+#include "topc/widgets/frmTemplates.h"
+#include "ui/frmProgress.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -234,7 +234,7 @@ void frmCopyToPC::runTransfer()
         FocusBackToProgress dialog(m_fileExistsOverride ? *m_fileExistsOverride : ownDialog);
         progressWindow().setOwner(this);
         TransferRun transfer(m_db, progressWindow(), dialog);
-        transfer.setKeepResponsive(eventPump());
+        transfer.setKeepResponsive(platform::eventPump());
         const TransferRequest request{withTrailingSeparator(folder), format, view.playlistView,
                                       view.playlistView ? view.playlists : view.songs,
                                       appSettings().createITunesImportFiles};

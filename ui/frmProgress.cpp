@@ -1,7 +1,7 @@
-#include "topc/frmProgress.h"
+#include "ui/frmProgress.h"
 
-#include "platform/qt/twips.h"
-#include "topc/transferreport.h"
+#include "common/transferreport.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

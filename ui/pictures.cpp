@@ -1,4 +1,4 @@
-#include "browser/pictures.h"
+#include "ui/pictures.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "toipod/importlistview.h"
+#include "toipod/widgets/importlistview.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

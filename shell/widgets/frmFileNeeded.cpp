@@ -1,10 +1,10 @@
-#include "shell/frmFileNeeded.h"
+#include "shell/widgets/frmFileNeeded.h"
 
+#include "common/productinfo.h"
 #include "platform/desktop.h"
 #include "platform/download.h"
 #include "platform/messagebox.h"
 #include "shell/filelocations.h"
-#include "common/productinfo.h"
 
 #include <QDir>
 #include <QLabel>

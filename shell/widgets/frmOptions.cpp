@@ -1,11 +1,11 @@
-#include "shell/frmOptions.h"
+#include "shell/widgets/frmOptions.h"
 
-#include "browser/frmInfo.h"
-#include "browser/presentresult.h"
 #include "platform/messagebox.h"
-#include "platform/qt/twips.h"
 #include "shell/modMain.h"
 #include "shell/modOpenDir.h"
+#include "ui/frmInfo.h"
+#include "ui/presentresult.h"
+#include "ui/twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "toipod/toipodcommand.h"
+#include "toipod/widgets/toipodcommand.h"
 
-#include "browser/presentresult.h"
 #include "toipod/clsTagLibMP3Wrapper.h"
 #include "toipod/copytoipodrun.h"
-#include "toipod/frmCopyToIPod.h"
+#include "toipod/widgets/frmCopyToIPod.h"
+#include "ui/presentresult.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
-#include "browser/frmInfo.h"
+#include "ui/frmInfo.h"
 
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QPlainTextEdit>
 #include <QResizeEvent>

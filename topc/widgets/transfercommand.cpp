@@ -1,11 +1,11 @@
-#include "topc/transfercommand.h"
+#include "topc/widgets/transfercommand.h"
 
 #include "database/clsITunesDB.h"
 #include "platform/filedialogs.h"
 #include "platform/messagebox.h"
 #include "topc/filenametemplate.h"
-#include "topc/frmCopyToPC.h"
 #include "topc/m3uexport.h"
+#include "topc/widgets/frmCopyToPC.h"
 
 #include <QPointer>
 
@@ -63,7 +63,7 @@ bool runM3UExportCommand(QWidget *parent, clsITunesDB &db, const QList<qint32> &
     if (!isUsableM3UPath(path))
         return false;
     QString error;
-    if (!writeM3UPlaylist(path, db, songs, &error, eventPump())) {
+    if (!writeM3UPlaylist(path, db, songs, &error, platform::eventPump())) {
         platform::showMessage(platform::MessageIcon::Error,
                               QStringLiteral("The playlist could not be written to %1 (%2).").arg(path, error));
         return false;

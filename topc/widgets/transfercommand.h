@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topc/mainviewstate.h"
+#include "topc/widgets/mainviewstate.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "topc/frmSmartCopy.h"
+#include "topc/widgets/frmSmartCopy.h"
 
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "shell/playbackcheck.h"
+#include "shell/widgets/playbackcheck.h"
 
-#include "shell/frmFileNeeded.h"
+#include "shell/widgets/frmFileNeeded.h"
 
 bool ensurePlaybackComponents(QWidget *owner, const std::function<QString()> &missingComponent)
 {

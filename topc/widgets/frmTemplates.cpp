@@ -1,7 +1,7 @@
-#include "topc/frmTemplates.h"
+#include "topc/widgets/frmTemplates.h"
 
-#include "platform/qt/twips.h"
 #include "topc/filenametemplate.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

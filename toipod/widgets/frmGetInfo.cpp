@@ -1,7 +1,7 @@
-#include "toipod/frmGetInfo.h"
+#include "toipod/widgets/frmGetInfo.h"
 
 #include "platform/messagebox.h"
-#include "platform/qt/twips.h"
+#include "ui/twips.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
