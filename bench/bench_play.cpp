@@ -238,7 +238,7 @@ int main(int argc, char **argv)
     }
     const double ratio = median(tarvex) / median(gst);
     std::printf("time to first sound, median of %d: tarvex-cli play %.0f ms, gst-play-1.0 %.0f ms, ratio %.2f "
-                "(goal: at most 1.5)\n",
+                "(goal: at most 1.2)\n",
                 rounds, median(tarvex), median(gst), ratio);
 
     // Where tarvex-cli's time goes. Its start and database read: the same command with an index
@@ -252,6 +252,10 @@ int main(int argc, char **argv)
     std::printf("where the time goes: process start and database read %.0f ms (median), making the audio device "
                 "%.0f ms (once per process), open and play from 1.1 s to first sound %.0f ms (median of %d)\n",
                 median(startAndRead), inProcess.makeDevice, median(inProcess.openToSound), rounds);
+    // What a double-click in the window costs once the module is loaded: the open and play alone.
+    std::printf("with the player module loaded (the window's double-click): %.0f ms to first sound, %.2f times "
+                "gst-play-1.0's whole process (goal: at most 1.0)\n",
+                median(inProcess.openToSound), median(inProcess.openToSound) / median(gst));
 
     ::kill(static_cast<pid_t>(keepAwake.processId()), SIGTERM);
     keepAwake.waitForFinished(3000);
