@@ -12,9 +12,11 @@ namespace {
 
 // playbin's "flags": audio only, so that no video or subtitle branch is ever built.
 constexpr guint kPlayAudioOnly = 0x2;
-// What we ask of the sound server's sink, in microseconds: a short buffer, so that the first sound
-// comes soon after the start, filled in small steps; the server may round both up.
-constexpr gint64 kSinkBufferUs = 100000;
+// What we ask of the sound server's sink, in microseconds: the buffer, filled in small steps; the
+// server may round both up. The first sound does not wait for the buffer to fill (decoding fills
+// it in a few milliseconds), but a machine too busy to run the decoder's thread for a while is
+// heard as a gap once the buffer runs dry: 100 ms did on a loaded two-core machine, 200 ms holds.
+constexpr gint64 kSinkBufferUs = 200000;
 constexpr gint64 kSinkLatencyUs = 10000;
 // MP3 frames are 26 ms long and every one is a key unit, so a key-unit seek lands within one frame
 // of the asked position without the decoding an accurate seek needs first.

@@ -81,6 +81,7 @@ std::vector<double> leftChannel(const QByteArray &stereo)
 struct ChirpTrace {
     double heardMs = 0;          // from the first loud sample to the last
     double longestQuietMs = 0;   // the longest run of near-silent samples in between
+    double longestQuietAtMs = 0; // where it ends, from the first loud sample
     double largestStepMs = 0;    // the largest change of (place in the song - place in the recording)
     int windows = 0;             // the measurements it rests on
 };
@@ -104,7 +105,10 @@ ChirpTrace traceChirp(const std::vector<double> &samples)
     size_t quiet = 0;
     for (size_t i = first; i < last; ++i) {
         quiet = std::abs(samples[i]) < kQuiet ? quiet + 1 : 0;
-        trace.longestQuietMs = std::max(trace.longestQuietMs, quiet * 1000.0 / kRate);
+        if (quiet * 1000.0 / kRate > trace.longestQuietMs) {
+            trace.longestQuietMs = quiet * 1000.0 / kRate;
+            trace.longestQuietAtMs = (i - first) * 1000.0 / kRate;
+        }
     }
     // The first and last moments are left out: the sound starts and ends there.
     const size_t margin = kRate / 20, window = kRate * 40 / 1000, hop = kRate / 100;
@@ -286,9 +290,9 @@ TEST(NoDropout, aSongPlaysWithoutSkipsWhileTheWindowIsBusy)
 
     const ChirpTrace heard = traceChirp(leftChannel(testutil::readFile(work.filePath(QStringLiteral("heard.raw")))));
     std::printf("busy rounds: %d, the longest held the event loop %lld ms; heard %.0f ms of the chirp, longest quiet "
-                "%.1f ms, largest skip %.1f ms, over %d measurements\n",
-                rounds, static_cast<long long>(longestBlockMs), heard.heardMs, heard.longestQuietMs, heard.largestStepMs,
-                heard.windows);
+                "%.1f ms (ending %.0f ms in), largest skip %.1f ms, over %d measurements\n",
+                rounds, static_cast<long long>(longestBlockMs), heard.heardMs, heard.longestQuietMs, heard.longestQuietAtMs,
+                heard.largestStepMs, heard.windows);
     EXPECT_GE(rounds, 3) << "the event loop was not kept busy";
     // From 1.1 s to the end: 2.9 s of sound, none of it lost or skipped.
     EXPECT_GT(heard.heardMs, 2800);
