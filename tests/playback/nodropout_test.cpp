@@ -83,6 +83,7 @@ struct ChirpTrace {
     double longestQuietMs = 0;   // the longest run of near-silent samples in between
     double longestQuietAtMs = 0; // where it ends, from the first loud sample
     double largestStepMs = 0;    // the largest change of (place in the song - place in the recording)
+    double startedAtMs = -1;     // the place in the song of the first loud sample
     int windows = 0;             // the measurements it rests on
 };
 
@@ -148,6 +149,9 @@ ChirpTrace traceChirp(const std::vector<double> &samples)
         const double songSeconds = (frequency - kSweepFrom) / kSweepRate;
         offsets.push_back(songSeconds - middle / kRate);
     }
+    if (const auto clean = std::find_if(offsets.begin(), offsets.end(), [](double d) { return !std::isnan(d); });
+        clean != offsets.end())
+        trace.startedAtMs = (*clean + static_cast<double>(first) / kRate) * 1000;
     trace.windows = static_cast<int>(std::count_if(offsets.begin(), offsets.end(), [](double d) { return !std::isnan(d); }));
     // Windows 50 ms apart share no samples: a break between them shows whole.
     constexpr size_t kApart = 5;
@@ -213,6 +217,7 @@ TEST(NoDropout, theChirpsTraceFindsSkipsAndGaps)
     EXPECT_GT(intact.windows, 300);
     EXPECT_LT(intact.largestStepMs, 2);
     EXPECT_LT(intact.longestQuietMs, 1);
+    EXPECT_NEAR(intact.startedAtMs, 0, 2);
 
     const ChirpTrace skipped = traceChirp(leftChannel(whole.left(middle) + whole.mid(middle + fiftyMs)));
     EXPECT_NEAR(skipped.largestStepMs, 50, 5);
@@ -289,12 +294,14 @@ TEST(NoDropout, aSongPlaysWithoutSkipsWhileTheWindowIsBusy)
     ASSERT_TRUE(parec.waitForFinished(5000));
 
     const ChirpTrace heard = traceChirp(leftChannel(testutil::readFile(work.filePath(QStringLiteral("heard.raw")))));
-    std::printf("busy rounds: %d, the longest held the event loop %lld ms; heard %.0f ms of the chirp, longest quiet "
+    std::printf("busy rounds: %d, the longest held the event loop %lld ms; heard %.0f ms of the chirp from %.0f ms in, longest quiet "
                 "%.1f ms (ending %.0f ms in), largest skip %.1f ms, over %d measurements\n",
-                rounds, static_cast<long long>(longestBlockMs), heard.heardMs, heard.longestQuietMs, heard.longestQuietAtMs,
+                rounds, static_cast<long long>(longestBlockMs), heard.heardMs, heard.startedAtMs, heard.longestQuietMs,
+                heard.longestQuietAtMs,
                 heard.largestStepMs, heard.windows);
     EXPECT_GE(rounds, 3) << "the event loop was not kept busy";
     // From 1.1 s to the end: 2.9 s of sound, none of it lost or skipped.
+    EXPECT_NEAR(heard.startedAtMs, 1100, 50);
     EXPECT_GT(heard.heardMs, 2800);
     EXPECT_GT(heard.windows, 200);
     EXPECT_LE(heard.longestQuietMs, kTolerableMs);
