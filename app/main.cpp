@@ -18,7 +18,7 @@
 
 #include <QApplication>
 
-#include <optional>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -39,9 +39,9 @@ int main(int argc, char **argv)
     platform::QtFileDialogs fileDialogs;
     platform::installFileDialogs(&fileDialogs);
 
-    // The audio device is made with the player, once the database has been read, so that the
-    // splash is not held up by the sound system; both outlive the window.
-    std::optional<platform::QtAudioBackend> audio;
+    // The audio device is made when the first song is played, so that neither the start nor a
+    // program that never plays loads the sound system; it outlives the window.
+    std::unique_ptr<platform::IAudioBackend> audio;
     platform::SystemMixer mixer;
     frmMain mainWindow;
     MediaPlayerHookup player(mainWindow, mixer);

@@ -1,15 +1,22 @@
 #include "app/playbackstart.h"
 
 #include "app/mediaplayerhookup.h"
-#include "platform/multimedia/playbacksupport.h"
+#include "platform/playermodule.h"
 #include "playback/widgets/fraMediaPlayer.h"
 #include "shell/widgets/playbackcheck.h"
 
-void startPlayback(MediaPlayerHookup &player, std::optional<platform::QtAudioBackend> &audio, QWidget *owner)
+void startPlayback(MediaPlayerHookup &player, std::unique_ptr<platform::IAudioBackend> &audio, QWidget *owner)
 {
-    if (platform::missingMediaBackend().isEmpty())
-        player.createPlayer(audio.emplace());
-    else
-        player.createNoPlayer();
-    player.panel()->setPlayGate([owner] { return ensurePlaybackComponents(owner); });
+    player.createNoPlayer();
+    player.panel()->setPlayGate([&player, &audio, owner] {
+        if (!ensurePlaybackComponents(owner))
+            return false;
+        if (!audio) {
+            audio = platform::PlayerModule::program().createBackend();
+            if (!audio)
+                return false;
+            player.createPlayer(*audio);
+        }
+        return true;
+    });
 }

@@ -5,7 +5,7 @@
 // panel's one-second timer step while a song plays, in wall time and in this thread's CPU time.
 // Runs its own PulseAudio server; a program to run by hand, not a test.
 #include "bench/median.h"
-#include "platform/multimedia/qtaudiobackend.h"
+#include "platform/playermodule.h"
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
 #include "playback/songlistsource.h"
@@ -26,7 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <optional>
+#include <memory>
 
 namespace {
 
@@ -87,7 +87,7 @@ struct StepTimes {
     std::vector<double> wall, cpu;
 };
 
-StepTimes timerSteps(const QString &root, platform::QtAudioBackend &backend)
+StepTimes timerSteps(const QString &root, platform::IAudioBackend &backend)
 {
     setIPodRoot(root);
     clsITunesDB db(root);
@@ -124,12 +124,15 @@ struct Phases {
 };
 
 Phases phases(const testutil::PulseServer &server, const QString &file, int rounds,
-              std::optional<platform::QtAudioBackend> &backend)
+              std::unique_ptr<platform::IAudioBackend> &backend)
 {
     Phases result;
     QElapsedTimer clock;
     clock.start();
-    backend.emplace();
+    // Loading the player module, and GStreamer with it, is part of making the first device.
+    backend = platform::PlayerModule(QStringLiteral(TARVEX_PLAYER_MODULE)).createBackend();
+    if (!backend)
+        return result;
     result.makeDevice = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     for (int round = 0; round < rounds; ++round) {
         testutil::SinkRecorder recorder(server);
@@ -235,7 +238,7 @@ int main(int argc, char **argv)
     }
     const double ratio = median(tarvex) / median(gst);
     std::printf("time to first sound, median of %d: tarvex-cli play %.0f ms, gst-play-1.0 %.0f ms, ratio %.2f "
-                "(goal: at most 1.5)\n",
+                "(goal: at most 1.2)\n",
                 rounds, median(tarvex), median(gst), ratio);
 
     // Where tarvex-cli's time goes. Its start and database read: the same command with an index
@@ -244,15 +247,23 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round)
         startAndRead.push_back(runTime(QStringLiteral(TARVEX_CLI), {QStringLiteral("--ipod"), root, QStringLiteral("play"),
                                                                    QStringLiteral("99")}));
-    std::optional<platform::QtAudioBackend> backend;
+    std::unique_ptr<platform::IAudioBackend> backend;
     const Phases inProcess = phases(server, file, rounds, backend);
     std::printf("where the time goes: process start and database read %.0f ms (median), making the audio device "
                 "%.0f ms (once per process), open and play from 1.1 s to first sound %.0f ms (median of %d)\n",
                 median(startAndRead), inProcess.makeDevice, median(inProcess.openToSound), rounds);
+    // What a double-click in the window costs once the module is loaded: the open and play alone.
+    std::printf("with the player module loaded (the window's double-click): %.0f ms to first sound, %.2f times "
+                "gst-play-1.0's whole process (goal: at most 1.0)\n",
+                median(inProcess.openToSound), median(inProcess.openToSound) / median(gst));
 
     ::kill(static_cast<pid_t>(keepAwake.processId()), SIGTERM);
     keepAwake.waitForFinished(3000);
 
+    if (!backend) {
+        std::fprintf(stderr, "the player module did not load: %s\n", qPrintable(platform::missingPlaybackComponent()));
+        return 1;
+    }
     const StepTimes steps = timerSteps(root, *backend);
     if (steps.wall.empty()) {
         std::fprintf(stderr, "the song did not play in-process\n");

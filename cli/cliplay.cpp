@@ -2,8 +2,7 @@
 
 #include "cli/cliitems.h"
 #include "database/clsITunesDB.h"
-#include "platform/multimedia/playbacksupport.h"
-#include "platform/multimedia/qtaudiobackend.h"
+#include "platform/playermodule.h"
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
 #include "playback/songlistsource.h"
@@ -37,12 +36,14 @@ int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextS
         return 2;
     }
 
-    // Qt would end the program when asked for an audio device without a media back end.
-    if (const QString missing = platform::missingMediaBackend(); !missing.isEmpty()) {
+    // The player module, and GStreamer with it, is loaded here: the other commands never load it.
+    platform::PlayerModule &module = platform::PlayerModule::program();
+    std::unique_ptr<platform::IAudioBackend> audio;
+    if (const QString missing = module.missingComponent(); !missing.isEmpty() || !(audio = module.createBackend())) {
         err << QStringLiteral("Songs cannot be played on this system: %1 is missing.").arg(missing) << Qt::endl;
         return 1;
     }
-    platform::QtAudioBackend backend;
+    platform::IAudioBackend &backend = *audio;
     clsMP3Player player(backend);
     FixedSongList list(db, songs);  // the songs named stand for the window's selection
     PlayerPanelLogic panel(player, list);

@@ -12,5 +12,7 @@ function(add_tarvex_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_BUILD_DIR=${PROJECT_BINARY_DIR};TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARVEX_BUILD_DIR=${PROJECT_BINARY_DIR};TARVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TARVEX_PLAYER_MODULE=$<TARGET_FILE:tarvex_player>")
+  # Whatever plays loads the player module from the build tree.
+  add_dependencies(${name} tarvex_player)
 endfunction()

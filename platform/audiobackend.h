@@ -25,6 +25,9 @@ public:
     virtual AudioMode mode() const = 0;
     // Milliseconds from the song's beginning; 0 when nothing is open.
     virtual qint64 positionMs() const = 0;
+    // Why the open song stopped early (not found, not decodable, no sound server); empty after a
+    // normal end and while it plays.
+    virtual QString lastError() const = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the portable program folder Tarvex/ that travels on the iPod: tarvex, tarvex-cli, the
-# launcher tarvex.sh, qt.conf, a desktop entry, and under lib/ and plugins/ the libraries and Qt
-# plug-ins that a stock Linux desktop cannot be relied on to have in the version we built against.
+# launcher tarvex.sh, qt.conf, a desktop entry, the player module (lib/tarvex/), and under lib/ and
+# plugins/ the libraries and Qt plug-ins that a stock Linux desktop cannot be relied on to have in
+# the version we built against.
 # Usage: tools/make_portable.sh [build folder] [output folder]   (default: build build/Tarvex)
 set -euo pipefail
 src="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,18 +10,17 @@ build="$(realpath "${1:-build}")"
 out="$(realpath -m "${2:-$build/Tarvex}")"
 
 # TARVEX_NO_BUILD=1: the programs are built already (the test that checks the folder runs inside a build).
-[ -n "${TARVEX_NO_BUILD:-}" ] || cmake --build "$build" --target tarvex tarvex-cli
+[ -n "${TARVEX_NO_BUILD:-}" ] || cmake --build "$build" --target tarvex tarvex-cli tarvex_player
 
 qtplugins="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_PLUGINS)"
 # The plug-ins the program uses: X11 (Wayland desktops run it through XWayland) with its GL
-# integrations, image formats, input methods, the GStreamer multimedia back end, TLS for downloads.
+# integrations, image formats, input methods, TLS for downloads.
 plugins=(
   platforms/libqxcb.so
   xcbglintegrations/libqxcb-glx-integration.so xcbglintegrations/libqxcb-egl-integration.so
   imageformats/libqgif.so imageformats/libqico.so imageformats/libqjpeg.so
   platforminputcontexts/libcomposeplatforminputcontextplugin.so
   platforminputcontexts/libibusplatforminputcontextplugin.so
-  multimedia/libgstreamermediaplugin.so
   tls/libqopensslbackend.so tls/libqcertonlybackend.so
 )
 for extra in platforms/libqwayland-generic.so wayland-shell-integration wayland-decoration-client \
@@ -52,11 +52,12 @@ system_library() {
 }
 
 rm -rf "$out"
-mkdir -p "$out/lib" "$out/plugins"
-# Copies of our programs without their debugging information.
+mkdir -p "$out/lib/tarvex" "$out/plugins"
+# Copies of our programs and the player module without their debugging information.
 for program in app/tarvex cli/tarvex-cli; do
   strip --strip-debug -o "$out/$(basename "$program")" "$build/$program"
 done
+strip --strip-debug -o "$out/lib/tarvex/libtarvex-player.so" "$build/lib/tarvex/libtarvex-player.so"
 for plugin in "${plugins[@]}"; do
   if [ -d "$qtplugins/$plugin" ]; then
     mkdir -p "$out/plugins/$plugin" && cp -L "$qtplugins/$plugin"/*.so "$out/plugins/$plugin/"
@@ -82,9 +83,10 @@ fi
 
 # Each file finds the carried libraries through its RUNPATH, relative to where it lies.
 for program in "$out/tarvex" "$out/tarvex-cli"; do patchelf --set-rpath '$ORIGIN/lib' "$program"; done
-for library in "$out"/lib/*; do patchelf --set-rpath '$ORIGIN' "$library"; done
+find "$out/lib" -maxdepth 1 -type f | while read -r library; do patchelf --set-rpath '$ORIGIN' "$library"; done
+patchelf --set-rpath '$ORIGIN/..' "$out/lib/tarvex/libtarvex-player.so"
 find "$out/plugins" -name '*.so' | while read -r plugin; do patchelf --set-rpath '$ORIGIN/../../lib' "$plugin"; done
 
 install -m 755 "$src/portable/tarvex.sh" "$out/tarvex.sh"
 install -m 644 "$src/portable/qt.conf" "$src/portable/Tarvex.desktop" "$out/"
-echo "$out: $(du -sh "$out" | cut -f1), $(ls "$out/lib" | wc -l) libraries carried"
+echo "$out: $(du -sh "$out" | cut -f1), $(find "$out/lib" -maxdepth 1 -type f | wc -l) libraries carried"

@@ -1,7 +1,7 @@
 # Debian packages the build, the tests and the demo need; sourced by test.sh and run.sh.
 TARVEX_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
-  qt6-base-dev qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qt6-base-dev libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth imagemagick xdotool pulseaudio pulseaudio-utils libasound2-dev libasound2-plugins libpulse-dev
   gstreamer1.0-plugins-base-apps libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev
   patchelf debootstrap x11-utils mtools libxxhash-dev

@@ -18,6 +18,7 @@ public:
     void close() override;
     AudioMode mode() const override { return m_mode; }
     qint64 positionMs() const override { return m_mode == AudioMode::NotOpen ? 0 : m_position; }
+    QString lastError() const override { return QString(); }
 
     // The test's hand on the song.
     void setPosition(qint64 positionMs) { m_position = positionMs; }

@@ -1,14 +1,18 @@
 // tarvex-cli play, run as a process that plays through a sound server of the test's own.
 #include "tests/playback/playbackfixture.h"
-#include "tests/support/brokenmediaplugin.h"
+#include "tests/support/brokenplayermodule.h"
 #include "tools/pulseserver/pulseserver.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 TEST(CliPlay, playsTheSongsInTurnAndPassesOverAMissingOne)
 {
@@ -64,24 +68,74 @@ TEST(CliPlay, usageErrors)
     }
 }
 
-// Where Qt's media back end cannot load, the command says what the system lacks and fails; it does
-// not come down with Qt's abort.
-TEST(CliPlay, aMediaBackEndThatCannotLoadIsReported)
+namespace {
+
+const QString kSystemPlugins = QStringLiteral("/usr/lib/x86_64-linux-gnu/gstreamer-1.0");
+
+// A folder of links to GStreamer's plug-ins, all but those `left out` names.
+bool linkPluginsExcept(const QString &folder, const QStringList &leftOut)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    for (const QFileInfo &plugin : QDir(kSystemPlugins).entryInfoList({QStringLiteral("*.so")}, QDir::Files)) {
+        if (!leftOut.contains(plugin.fileName()) && !QFile::link(plugin.filePath(), folder + QLatin1Char('/') + plugin.fileName()))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Where the player module cannot load, or GStreamer lacks the MP3 decoder or the sound server's
+// sink, the command names the package to install and fails; the commands that do not play work.
+TEST(CliPlay, whatPlaybackLacksIsNamedByItsPackage)
 {
     playbacktest::PlaybackIPod ipod(1);
-    QTemporaryDir plugins;
-    ASSERT_TRUE(plugins.isValid());
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
     QString error;
-    ASSERT_TRUE(testutil::makeMediaPluginWithoutGStreamerGl(plugins.path(), &error)) << error.toStdString();
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_PLUGIN_PATH"), plugins.path());
-    env.remove(QStringLiteral("QT_MEDIA_BACKEND"));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(TARVEX_CLI_PATH), {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("play"), QStringLiteral("0")});
-    ASSERT_TRUE(cli.waitForFinished(10000));
-    EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cli.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(cli.readAllStandardError()),
-              QStringLiteral("Songs cannot be played on this system: libgstreamer-gl1.0-0 is missing.\n"));
+    const QString brokenModule = testutil::makePlayerModuleWithoutGStreamer(work.path(), &error);
+    ASSERT_FALSE(brokenModule.isEmpty()) << error.toStdString();
+    const QString withoutMp3 = work.path() + QStringLiteral("/without-mp3");
+    const QString withoutSink = work.path() + QStringLiteral("/without-sink");
+    ASSERT_TRUE(linkPluginsExcept(withoutMp3, {QStringLiteral("libgstmpg123.so"), QStringLiteral("libgstlibav.so")}));
+    ASSERT_TRUE(linkPluginsExcept(withoutSink, {QStringLiteral("libgstpulseaudio.so")}));
+
+    const struct {
+        QString module;   // empty: the built one
+        QString plugins;  // empty: GStreamer's own
+        QString named;
+    } cases[] = {
+        {brokenModule, QString(), QStringLiteral("libgstreamer1.0-0")},
+        {QString(), withoutMp3, QStringLiteral("gstreamer1.0-plugins-good")},
+        {QString(), withoutSink, QStringLiteral("gstreamer1.0-pulseaudio")},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!c.module.isEmpty())
+            env.insert(QStringLiteral("TARVEX_PLAYER_MODULE"), c.module);
+        if (!c.plugins.isEmpty()) {
+            env.insert(QStringLiteral("GST_PLUGIN_SYSTEM_PATH_1_0"), c.plugins);
+            env.insert(QStringLiteral("GST_PLUGIN_PATH_1_0"), QString());
+        }
+        // A registry of its own, so that no other run's is reused.
+        env.insert(QStringLiteral("GST_REGISTRY_1_0"), work.path() + QStringLiteral("/registry-%1.bin").arg(++run));
+        const auto runCli = [&](const QStringList &args) {
+            auto cli = std::make_unique<QProcess>();
+            cli->setProcessEnvironment(env);
+            cli->start(QStringLiteral(TARVEX_CLI_PATH), QStringList{QStringLiteral("--ipod"), ipod.root()} + args);
+            EXPECT_TRUE(cli->waitForFinished(60000));
+            return cli;
+        };
+        const auto play = runCli({QStringLiteral("play"), QStringLiteral("0")});
+        EXPECT_EQ(play->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(play->exitCode(), 1);
+        EXPECT_EQ(QString::fromUtf8(play->readAllStandardError()),
+                  QStringLiteral("Songs cannot be played on this system: %1 is missing.\n").arg(c.named));
+        EXPECT_TRUE(play->readAllStandardOutput().isEmpty());
+        const auto info = runCli({QStringLiteral("info")});
+        EXPECT_EQ(info->exitCode(), 0) << c.named.toStdString();
+        EXPECT_TRUE(info->readAllStandardOutput().contains("songs: 1")) << c.named.toStdString();
+    }
 }

@@ -1,7 +1,6 @@
-// The window program on a PC where Qt's media back end cannot load (here: its GStreamer plug-in
-// lacks GStreamer's GL library): the program's start makes no audio device, which would end the
-// program, and comes up without playback; Play names the missing part in the missing-component
-// window, and after "Exit" the program goes on.
+// The window program on a PC where the player module cannot load (here: it lacks GStreamer's core
+// library): the program comes up as ever, without playback; Play names the missing package in the
+// missing-component window, and after "Exit" the program goes on.
 #include "app/mediaplayerhookup.h"
 #include "app/playbackstart.h"
 #include "platform/mixer.h"
@@ -9,10 +8,11 @@
 #include "playback/widgets/fraMediaPlayer.h"
 #include "shell/widgets/frmFileNeeded.h"
 #include "tests/browser/browserfixture.h"
-#include "tests/support/brokenmediaplugin.h"
+#include "tests/support/brokenplayermodule.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -52,13 +52,13 @@ struct ExitAnswer {
 
 TEST(NoMediaBackend, theProgramStartsWithoutPlaybackAndPlayNamesTheMissingPart)
 {
-    // Qt looks into this folder for plug-ins before its own, as into the portable folder's.
-    QTemporaryDir plugins;
-    ASSERT_TRUE(plugins.isValid());
+    // The program's module is looked for where this names it, before the program's own folders.
+    QTemporaryDir modules;
+    ASSERT_TRUE(modules.isValid());
     QString error;
-    ASSERT_TRUE(testutil::makeMediaPluginWithoutGStreamerGl(plugins.path(), &error)) << error.toStdString();
-    QCoreApplication::addLibraryPath(plugins.path());
-    qunsetenv("QT_MEDIA_BACKEND");
+    const QString module = testutil::makePlayerModuleWithoutGStreamer(modules.path(), &error);
+    ASSERT_FALSE(module.isEmpty()) << error.toStdString();
+    qputenv("TARVEX_PLAYER_MODULE", QFile::encodeName(module));
 
     NoMixer mixer;
     std::unique_ptr<MediaPlayerHookup> hookup;
@@ -66,9 +66,9 @@ TEST(NoMediaBackend, theProgramStartsWithoutPlaybackAndPlayNamesTheMissingPart)
                     [&](frmMain &w) { hookup = std::make_unique<MediaPlayerHookup>(w, mixer); });
     ASSERT_TRUE(s.started);
     frmMain &w = *s.window;
-    std::optional<platform::QtAudioBackend> audio;
+    std::unique_ptr<platform::IAudioBackend> audio;
     startPlayback(*hookup, audio, &w);
-    EXPECT_FALSE(audio.has_value());
+    EXPECT_FALSE(audio);
     EXPECT_EQ(hookup->panel()->player(), nullptr);
     EXPECT_TRUE(w.isCommandAvailable(MainCommand::Play));
 
@@ -90,7 +90,8 @@ TEST(NoMediaBackend, theProgramStartsWithoutPlaybackAndPlayNamesTheMissingPart)
     for (const auto &start : starts) {
         ExitAnswer answer;
         start();
-        EXPECT_EQ(answer.named, QStringLiteral("libgstreamer-gl1.0-0"));
+        EXPECT_EQ(answer.named, QStringLiteral("libgstreamer1.0-0"));
+        EXPECT_FALSE(audio);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(hookup->panel()->lblPlayerStatus()->text(), QStringLiteral("Status: Stopped"));
         EXPECT_FALSE(hookup->panel()->tmrMediaPlayer()->isActive());

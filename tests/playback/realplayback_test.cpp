@@ -1,6 +1,6 @@
-// The player for real: Qt Multimedia and GStreamer playing through a PulseAudio null sink of the
-// test's own, whose monitor is recorded to hear what comes out.
-#include "platform/multimedia/qtaudiobackend.h"
+// The player for real: the player module's GStreamer device playing through a PulseAudio null sink
+// of the test's own, whose monitor is recorded to hear what comes out.
+#include "platform/playermodule.h"
 #include "playback/clsMP3Player.h"
 #include "playback/playerpanellogic.h"
 #include "tests/playback/playbackfixture.h"
@@ -39,9 +39,16 @@ constexpr int kSilent = 16;
 
 class RealPlayback : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.running()) << "pulseaudio did not start"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.running()) << "pulseaudio did not start";
+        ASSERT_EQ(platform::PlayerModule::program().missingComponent(), QString());
+        audio = platform::PlayerModule::program().createBackend();
+        ASSERT_TRUE(audio);
+    }
 
     testutil::PulseServer server;
+    std::unique_ptr<platform::IAudioBackend> audio;
 };
 
 }  // namespace
@@ -49,7 +56,7 @@ protected:
 TEST_F(RealPlayback, aSongIsHeardAdvancesPausesAndIsFollowedByTheNext)
 {
     PlaybackIPod ipod(3, playbacktest::toneMp3(3.0));
-    platform::QtAudioBackend backend;
+    platform::IAudioBackend &backend = *audio;
     clsMP3Player player(backend);
     playbacktest::FakeSongList songs(&ipod.db());
     PlayerPanelLogic panel(player, songs);
@@ -96,7 +103,7 @@ TEST_F(RealPlayback, aSongIsHeardAdvancesPausesAndIsFollowedByTheNext)
 TEST_F(RealPlayback, theTrackTimeIsShownEverySecond)
 {
     PlaybackIPod ipod(1, playbacktest::toneMp3(4.0));
-    platform::QtAudioBackend backend;
+    platform::IAudioBackend &backend = *audio;
     clsMP3Player player(backend);
     playbacktest::FakeSongList songs(&ipod.db());
     PlayerPanelLogic panel(player, songs);
@@ -113,7 +120,7 @@ TEST_F(RealPlayback, songsThatCannotBePlayedArePassedOver)
     PlaybackIPod ipod(4, playbacktest::toneMp3(3.0));
     ASSERT_TRUE(QFile::remove(ipod.songFile(1)));
     testutil::writeFile(ipod.songFile(2), QByteArray("this is not an mp3 file\n").repeated(200));
-    platform::QtAudioBackend backend;
+    platform::IAudioBackend &backend = *audio;
     clsMP3Player player(backend);
     playbacktest::FakeSongList songs(&ipod.db());
     PlayerPanelLogic panel(player, songs);

@@ -163,32 +163,31 @@ ratio=$(awk -v a="$portable_ms" -v b="$build_ms" 'BEGIN { printf "%.2f", a / b }
   echo "start to main window: from the folder $portable_ms ms, build tree $build_ms ms, ratio $ratio"
 } | tee "$work/figures.txt"
 
-# A PC whose GStreamer lacks its GL library (the package libgstreamer-gl1.0-0), without which Qt's
-# GStreamer back end does not load. For one command at a time the library is hidden from the root by
-# an overlay, in a mount namespace of that command's own that ends with it. The command line says
+# A PC without GStreamer (the package libgstreamer1.0-0), without which the player module does not
+# load. For one command at a time the library is hidden from the root by an overlay, in a mount namespace of that command's own that ends with it. The command line says
 # what is missing; the window program opens all the same, and Play names the missing part in the
 # missing-component window, after which the program goes on.
 libdir="$root/usr/lib/x86_64-linux-gnu"
-hidden="$run/without-gstgl"
+hidden="$run/without-gstreamer"
 mkdir -p "$hidden"
-for lib in "$libdir"/libgstgl-1.0.so*; do
-  [ -e "$lib" ] || fail "the desktop root has no libgstgl-1.0 to hide"
+for lib in "$libdir"/libgstreamer-1.0.so*; do
+  [ -e "$lib" ] || fail "the desktop root has no libgstreamer-1.0 to hide"
   mknod "$hidden/$(basename "$lib")" c 0 0  # an overlay's mark for "not there"
 done
 # One process all the way (unshare, sh and chroot each run the next in their place): its PID is the program's.
-without_gstgl=(unshare -m sh -c 'mount -t overlay overlay -o "lowerdir=$1:$2" "$2" && shift 2 && exec "$@"' sh "$hidden" "$libdir")
+without_gstreamer=(unshare -m sh -c 'mount -t overlay overlay -o "lowerdir=$1:$2" "$2" && shift 2 && exec "$@"' sh "$hidden" "$libdir")
 set +e
-play_out=$("${without_gstgl[@]}" "${in_root[@]}" sh "$ipod_in_root/Tarvex/tarvex.sh" cli play 0 2>&1)
+play_out=$("${without_gstreamer[@]}" "${in_root[@]}" sh "$ipod_in_root/Tarvex/tarvex.sh" cli play 0 2>&1)
 play_rc=$?
 set -e
-[ "$play_rc" -eq 1 ] && [ "$play_out" = "Songs cannot be played on this system: libgstreamer-gl1.0-0 is missing." ] \
-  || fail "tarvex-cli play without GStreamer's GL library (exit code $play_rc): $play_out"
-echo "without GStreamer's GL library, tarvex-cli play says: $play_out"
+[ "$play_rc" -eq 1 ] && [ "$play_out" = "Songs cannot be played on this system: libgstreamer1.0-0 is missing." ] \
+  || fail "tarvex-cli play without GStreamer (exit code $play_rc): $play_out"
+echo "without GStreamer, tarvex-cli play says: $play_out"
 
 # The song list shows its columns, and Enter plays the song at hand.
 printf '[General]\r\nSelectedColumns=Title,Artist,Album,Genre,Length,\r\ndefaultSongAction=play\r\n' >"$mnt/Tarvex/tarvex.ini"
-start_and_time "${without_gstgl[@]}" "${in_root[@]}" DISPLAY="$display" sh "$ipod_in_root/Tarvex/tarvex.sh" >/dev/null \
-  || fail "the window program without GStreamer's GL library did not show its playlists (log: $(tail -5 "$run/program.log"))"
+start_and_time "${without_gstreamer[@]}" "${in_root[@]}" DISPLAY="$display" sh "$ipod_in_root/Tarvex/tarvex.sh" >/dev/null \
+  || fail "the window program without GStreamer did not show its playlists (log: $(tail -5 "$run/program.log"))"
 export DISPLAY="$display"
 window=$(xdotool search --all --onlyvisible --name "Tarvex $version - Playlists" 2>/dev/null | head -1 || true)
 [ -n "$window" ] || fail "the main window cannot be found by xdotool"
@@ -202,8 +201,8 @@ xdotool key Home  # selects the first song
 sleep 0.3
 xdotool key Return  # and plays it
 wait_for_window "System file missing" \
-  || fail "Play without GStreamer's GL library did not open the missing-component window (log: $(tail -5 "$run/program.log"))"
-/usr/bin/import -display "$display" -window root "$work/without-gstgl-screenshot.png"
+  || fail "Play without GStreamer did not open the missing-component window (log: $(tail -5 "$run/program.log"))"
+/usr/bin/import -display "$display" -window root "$work/without-gstreamer-screenshot.png"
 # The window closes (Escape, as "Exit" does once it is shown) and the program goes on.
 missing=$(xdotool search --name "System file missing" 2>/dev/null | head -1 || true)
 [ -n "$missing" ] || fail "the missing-component window cannot be found by xdotool"
@@ -216,4 +215,4 @@ xwininfo -display "$display" -id "$window" 2>/dev/null | grep -q 'Map State: IsV
   || fail "the main window went away after the missing-component window closed"
 stop_program
 rm -f "$mnt/Tarvex/tarvex.ini"
-echo "without GStreamer's GL library the window program opened, and Play named the missing package: $work/without-gstgl-screenshot.png"
+echo "without GStreamer the window program opened, and Play named the missing package: $work/without-gstreamer-screenshot.png"
