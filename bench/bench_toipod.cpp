@@ -275,7 +275,7 @@ int main(int argc, char **argv)
                 timer.start();
                 ImportListModel list;
                 QStringList found;
-                gatherMP3Files(toneFolder, false, found);
+                gatherMusicFiles(toneFolder, false, found);
                 list.addImportRows(found);
                 oursMs = ms(timer.nsecsElapsed());
                 if (list.rowCount() != tones.size() || !list.takeUnreadableReport().isEmpty())

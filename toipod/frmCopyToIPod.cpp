@@ -1,5 +1,7 @@
 #include "toipod/frmCopyToIPod.h"
 
+#include "toipod/audioformat.h"
+
 #include "browser/frmMessage.h"
 #include "browser/maintoolbar.h"
 #include "browser/pictures.h"
@@ -74,6 +76,7 @@ frmCopyToIPod::frmCopyToIPod(QWidget *owner, clsITunesDB &db, std::function<void
 
     m_grdImport->setObjectName(QStringLiteral("grdImport"));
     m_grdImport->setModel(m_model);
+    m_model->setDuplicateSource(&m_db);
     QHeaderView *header = m_grdImport->header();
     header->setMinimumSectionSize(1);
     for (int column = 0; column < m_model->columnCount(); ++column) {
@@ -209,7 +212,7 @@ void frmCopyToIPod::addFile()
     if (m_running)
         return;
     const QStringList chosen =
-        platform::fileDialogs().openFileNames(this, QStringLiteral("MP3 files"), QStringLiteral("*.mp3"));
+        platform::fileDialogs().openFileNames(this, musicFileDialogFilters());
     if (!chosen.isEmpty())
         addFiles(chosen);
 }
@@ -271,7 +274,7 @@ bool frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
         QCoreApplication::processEvents();
     }
     QStringList files;
-    gatherMP3Files(folder, recurse, files);
+    gatherMusicFiles(folder, recurse, files);
     // The window repaints and takes its events between two files, often enough to stay responsive
     // but not after every small file, which would cost more than reading it.
     const KeepResponsive keepResponsive = eventPump();
@@ -401,6 +404,13 @@ void frmCopyToIPod::copyToIPod()
         presentUpdateResult(UpdateSession::refusal(UpdateSession::Outcome::Nested));
         return;
     }
+    // Asked once for all the marked rows; No copies the others.
+    bool skipDuplicates = false;
+    if (const int duplicates = m_model->duplicateCount(); duplicates > 0)
+        skipDuplicates = platform::showMessage(platform::MessageIcon::Question,
+                                               QStringLiteral("%1 songs are already on the iPod. Copy them again?").arg(duplicates),
+                                               platform::MessageButtons::YesNo)
+                         == platform::MessageAnswer::No;
     m_running = true;
     applyButtonStates();
     emit runningChanged(true);
@@ -411,7 +421,7 @@ void frmCopyToIPod::copyToIPod()
         CopyToIPodRun run(m_db, progressWindow());
         if (m_freeSpaceProbe)
             run.setFreeSpaceProbe(m_freeSpaceProbe);
-        outcome = run.run(*m_model);
+        outcome = run.run(m_model->newSongs(skipDuplicates));
     } catch (const platform::RuntimeFailure &failure) {
         // The new database is in place but could not be read again: the program cannot go on.
         m_running = false;

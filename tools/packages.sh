@@ -5,6 +5,7 @@ TARVEX_PACKAGES=(
   xvfb xauth imagemagick xdotool pulseaudio pulseaudio-utils libasound2-dev libasound2-plugins libpulse-dev
   gstreamer1.0-plugins-base-apps libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev
   patchelf debootstrap x11-utils mtools libxxhash-dev
+  python3-mutagen gstreamer1.0-libav gstreamer1.0-tools
 )
 
 install_packages() {

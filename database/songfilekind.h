@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// How a song file's kind is told to the iPod: the extension its copy carries, and the header fields
+// the firmware picks the decoder by.
+struct SongFileKind {
+    QString extension;       // lower case, without the dot: "mp3", "m4a", "wav", "aiff"...
+    QString typeText;        // string record 6: "MPEG audio file", "AAC audio file"...
+    quint32 filetypeMarker;  // the extension in capitals as four characters, "MP3 " = 0x4d503320
+    quint8 type2;            // 1 for MP3, 0 for every other kind
+    quint16 unk126;          // 0xffff for compressed MP3 and AAC, 0 for lossless and PCM
+    quint16 unk144;          // 0x000c for MP3, 0x0033 for AAC, 0 for lossless and PCM
+};
+
+// The kind of a queued song from its source file's extension and the type text the tag reader gave
+// (an .m4a holds AAC or Apple Lossless). An extension the iPod does not play, or none, counts as
+// MP3, the one kind the program took before; an empty type text takes the extension's usual one.
+SongFileKind songFileKind(const QString &sourcePath, const QString &typeText);
