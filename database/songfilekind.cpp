@@ -18,17 +18,30 @@ SongFileKind songFileKind(const QString &sourcePath, const QString &typeText)
     static const QString kMP3 = QStringLiteral("MPEG audio file");
     static const QString kAAC = QStringLiteral("AAC audio file");
     static const QString kLossless = QStringLiteral("Apple Lossless audio file");
-    QString extension = QFileInfo(sourcePath).suffix().toLower();
-    QString text;
-    if (extension == QLatin1String("m4a") || extension == QLatin1String("m4b"))
-        text = typeText == kLossless ? kLossless : kAAC;
-    else if (extension == QLatin1String("wav"))
-        text = QStringLiteral("WAV audio file");
-    else if (extension == QLatin1String("aif") || extension == QLatin1String("aiff"))
-        text = QStringLiteral("AIFF audio file");
+    static const QString kWAV = QStringLiteral("WAV audio file");
+    static const QString kAIFF = QStringLiteral("AIFF audio file");
+    const QString source = QFileInfo(sourcePath).suffix().toLower();
+    // The kind decides the copy's extension; the source's own is kept where it names that kind.
+    QString text = typeText;
+    if (text.isEmpty()) {
+        // A caller that gives no kind: the one the source's extension names.
+        if (source == QLatin1String("m4a") || source == QLatin1String("m4b"))
+            text = kAAC;
+        else if (source == QLatin1String("wav"))
+            text = kWAV;
+        else if (source == QLatin1String("aif") || source == QLatin1String("aiff"))
+            text = kAIFF;
+    }
+    QString extension;
+    if (text == kAAC || text == kLossless)
+        extension = source == QLatin1String("m4b") ? source : QStringLiteral("m4a");
+    else if (text == kWAV)
+        extension = QStringLiteral("wav");
+    else if (text == kAIFF)
+        extension = source == QLatin1String("aif") ? source : QStringLiteral("aiff");
     else {
-        extension = QStringLiteral("mp3");
         text = kMP3;
+        extension = QStringLiteral("mp3");
     }
     const bool mp3 = text == kMP3;
     const bool aac = text == kAAC;

@@ -13,7 +13,8 @@ struct SongFileKind {
     quint16 unk144;          // 0x000c for MP3, 0x0033 for AAC, 0 for lossless and PCM
 };
 
-// The kind of a queued song from its source file's extension and the type text the tag reader gave
-// (an .m4a holds AAC or Apple Lossless). An extension the iPod does not play, or none, counts as
-// MP3, the one kind the program took before; an empty type text takes the extension's usual one.
+// The kind of a queued song from the type text the tag reader gave ("AAC audio file"...) and its
+// source file's name: the copy's extension follows the kind (an MP3 stream named .wav lands as
+// .mp3), keeping the source's .m4b or .aif. An empty type text takes the kind the source's
+// extension names; anything else counts as MP3, the one kind the program took before.
 SongFileKind songFileKind(const QString &sourcePath, const QString &typeText);

@@ -101,15 +101,23 @@ const clsTagLibMP3Wrapper::Values &clsTagLibMP3Wrapper::values()
         fail(platform::ErrorNumber::FileNotFound, QStringLiteral("File not found"), m_filename);
     if (hasSuffix(m_filename, ".m4p"))
         fail(platform::ErrorNumber::PermissionDenied, protectedFileReason(), m_filename);
-    // The extension picks the container, as it will on the iPod, which names the file by it.
-    if (hasSuffix(m_filename, ".m4a") || hasSuffix(m_filename, ".m4b"))
+    // The extension picks the container. An MP3 stream under another name (a .wav that holds MP3)
+    // is still taken, as MP3; an MP4 file is nothing else.
+    if (hasSuffix(m_filename, ".m4a") || hasSuffix(m_filename, ".m4b")) {
         readMP4();
-    else if (hasSuffix(m_filename, ".wav"))
-        readWAV();
-    else if (hasSuffix(m_filename, ".aif") || hasSuffix(m_filename, ".aiff"))
-        readAIFF();
-    else
+    } else if (hasSuffix(m_filename, ".wav") || hasSuffix(m_filename, ".aif") || hasSuffix(m_filename, ".aiff")) {
+        try {
+            if (hasSuffix(m_filename, ".wav"))
+                readWAV();
+            else
+                readAIFF();
+        } catch (const platform::RuntimeFailure &) {
+            m_values = {};
+            readMPEG();
+        }
+    } else {
         readMPEG();
+    }
     m_read = true;
     return m_values;
 }

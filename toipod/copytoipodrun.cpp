@@ -70,12 +70,13 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
     return run(list.newSongs());
 }
 
-CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &songs)
+CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &listed)
 {
     // No queued song outlives the run, however it ends.
     const auto discard = qScopeGuard([this] { m_db.discardWriteList(); });
     CopyToIPodOutcome outcome;
-    const int rows = static_cast<int>(songs.size());
+    QList<NewSong> songs = listed;
+    int rows = static_cast<int>(songs.size());
     if (!rowCountAllowed(rows)) {
         outcome.result = UpdateResult::failure(
             UpdateStep::TooManySongs, MessageKind::Information,
@@ -92,6 +93,12 @@ CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &songs)
             QStringLiteral("You would have less than 10MB free space after copying the files to your iPod.  "
                            "Please select fewer songs or make some more free space first."));
         return outcome;
+    }
+
+    const auto duplicates = std::count_if(songs.begin(), songs.end(), [](const NewSong &song) { return song.duplicate; });
+    if (duplicates > 0 && m_duplicateQuestion && !m_duplicateQuestion(static_cast<int>(duplicates))) {
+        songs.removeIf([](const NewSong &song) { return song.duplicate; });
+        rows = static_cast<int>(songs.size());
     }
 
     m_progress.SetupVars(rows + 3, QStringLiteral("Copying files to iPod"));

@@ -39,6 +39,7 @@ struct NewSong {
     qint32 length = 0;   // seconds
     qint64 size = 0;     // bytes
     AudioFacts facts;
+    bool duplicate = false;  // marked as already on the iPod or in the list
 };
 
 // The songs' size in whole megabytes, the running total made whole after each song.
@@ -78,8 +79,13 @@ public:
 
     CopyToIPodRun(clsITunesDB &db, IProgress &progress);
 
+    // Asked once, after the checks, when songs are marked as duplicates: whether to copy them
+    // again (true) or skip them. Without a question they are copied.
+    using DuplicateQuestion = std::function<bool(int duplicates)>;
+
     // Tests give the free space here; by default it is asked of the file system.
     void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+    void setDuplicateQuestion(DuplicateQuestion question) { m_duplicateQuestion = std::move(question); }
 
     // Copies `songs` in their order.
     CopyToIPodOutcome run(const QList<NewSong> &songs);
@@ -90,4 +96,5 @@ private:
     clsITunesDB &m_db;
     IProgress &m_progress;
     FreeSpaceProbe m_freeSpace;
+    DuplicateQuestion m_duplicateQuestion;
 };

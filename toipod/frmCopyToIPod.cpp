@@ -404,13 +404,6 @@ void frmCopyToIPod::copyToIPod()
         presentUpdateResult(UpdateSession::refusal(UpdateSession::Outcome::Nested));
         return;
     }
-    // Asked once for all the marked rows; No copies the others.
-    bool skipDuplicates = false;
-    if (const int duplicates = m_model->duplicateCount(); duplicates > 0)
-        skipDuplicates = platform::showMessage(platform::MessageIcon::Question,
-                                               QStringLiteral("%1 songs are already on the iPod. Copy them again?").arg(duplicates),
-                                               platform::MessageButtons::YesNo)
-                         == platform::MessageAnswer::No;
     m_running = true;
     applyButtonStates();
     emit runningChanged(true);
@@ -421,7 +414,14 @@ void frmCopyToIPod::copyToIPod()
         CopyToIPodRun run(m_db, progressWindow());
         if (m_freeSpaceProbe)
             run.setFreeSpaceProbe(m_freeSpaceProbe);
-        outcome = run.run(m_model->newSongs(skipDuplicates));
+        // Asked once for all the marked rows; No copies the others.
+        run.setDuplicateQuestion([](int duplicates) {
+            return platform::showMessage(platform::MessageIcon::Question,
+                                         QStringLiteral("%1 songs are already on the iPod. Copy them again?").arg(duplicates),
+                                         platform::MessageButtons::YesNo)
+                   == platform::MessageAnswer::Yes;
+        });
+        outcome = run.run(*m_model);
     } catch (const platform::RuntimeFailure &failure) {
         // The new database is in place but could not be read again: the program cannot go on.
         m_running = false;

@@ -41,15 +41,55 @@ ImportRow rowFor(const clsMP3File &file, const QString &path)
     return row;
 }
 
-// Names as people count them: "Track 2" before "Track 10", case aside.
+// Names as people count them: a run of digits compares by its value ("Track 2" before "Track 10"),
+// the rest without regard to case. Independent of the locale, which may not order numbers.
+int compareNaturally(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros aside, a longer run is the larger number.
+            const QStringView digitsA = QStringView(a).mid(i, endA - i);
+            const QStringView digitsB = QStringView(b).mid(j, endB - j);
+            const auto significant = [](QStringView digits) {
+                qsizetype k = 0;
+                while (k + 1 < digits.size() && digits[k] == QLatin1Char('0'))
+                    ++k;
+                return digits.mid(k);
+            };
+            const QStringView x = significant(digitsA);
+            const QStringView y = significant(digitsB);
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+            if (const int order = x.compare(y); order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded();
+        const QChar y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
 QFileInfoList inNaturalOrder(QFileInfoList entries)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const QFileInfo &a, const QFileInfo &b) {
-        const int order = collator.compare(a.fileName(), b.fileName());
-        return order != 0 ? order < 0 : a.fileName() < b.fileName();
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return compareNaturally(a.fileName(), b.fileName()) < 0;
     });
     return entries;
 }
@@ -68,6 +108,7 @@ NewSong songOf(const ImportRow &entry)
     song.length = entry.actualLength;
     song.size = entry.actualSize;
     song.facts = entry.facts;
+    song.duplicate = entry.duplicate;
     return song;
 }
 
@@ -247,14 +288,12 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
     return figures;
 }
 
-QList<NewSong> ImportListModel::newSongs(bool skipDuplicates) const
+QList<NewSong> ImportListModel::newSongs() const
 {
     QList<NewSong> songs;
     songs.reserve(rowCount());
-    for (const ImportRow &entry : m_rows) {
-        if (!skipDuplicates || !entry.duplicate)
-            songs.append(songOf(entry));
-    }
+    for (const ImportRow &entry : m_rows)
+        songs.append(songOf(entry));
     return songs;
 }
 

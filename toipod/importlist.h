@@ -109,9 +109,8 @@ public:
 
     StatusFigures statusFigures(const QList<int> &selectedRows) const;
 
-    // Every row as a song for the copy run, in list order, with the values as edited; without the
-    // rows marked as duplicates when `skipDuplicates`.
-    QList<NewSong> newSongs(bool skipDuplicates = false) const;
+    // Every row as a song for the copy run, in list order, with the values as edited and the marks.
+    QList<NewSong> newSongs() const;
 
     // Orders the rows by a column, as a click on its header does: the numbers of Track, Bitrate,
     // Length and File Size by value, the texts as the user's language orders words, case aside;

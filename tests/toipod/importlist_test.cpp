@@ -89,6 +89,22 @@ TEST_F(ImportListTest, FolderSearchPutsTheDeepestFoldersFirst)
                                  QStringLiteral("earlier")}));
 }
 
+// The music files of a folder in natural name order ("2" before "10", case aside), every kind the
+// iPod plays and the protected .m4p to be named; the folders too, still the deepest first.
+TEST_F(ImportListTest, FolderSearchTakesEveryMusicKindInNaturalOrder)
+{
+    for (const char *name : {"Track 10.mp3", "track 2.m4a", "Track 1.wav", "Track 3.AIFF", "Track 4.aif", "Track 11.m4b",
+                             "Track 12.m4p", "cover.jpg", "Track 9.ogg", "d10/x.mp3", "d9/y.mp3"})
+        make(QStringLiteral("music/") + QLatin1String(name));
+    QStringList files;
+    gatherMusicFiles(path(QStringLiteral("music")), true, files);
+    QStringList names;
+    for (const QString &file : std::as_const(files))
+        names << file.mid(path(QStringLiteral("music/")).size());
+    EXPECT_EQ(names, (QStringList{"d9/y.mp3", "d10/x.mp3", "Track 1.wav", "track 2.m4a", "Track 3.AIFF", "Track 4.aif",
+                                  "Track 10.mp3", "Track 11.m4b", "Track 12.m4p"}));
+}
+
 // gatherMusicFiles as a user whom permissions bind: root lists every folder, so as root the search runs
 // in a child process that has become nobody.
 QStringList gatherAsOrdinaryUser(const QString &folder)
