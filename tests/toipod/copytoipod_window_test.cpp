@@ -402,7 +402,8 @@ TEST_F(CopyToIPodWindowTest, AddFileTakesSeveralFilesInTheDialogsOrder)
     w->toolbarButton(QStringLiteral("addFile"))->trigger();
     ASSERT_EQ(dialogs.opened().size(), 1);
     EXPECT_FALSE(dialogs.opened().first().folderChooser);
-    EXPECT_EQ(dialogs.opened().first().filter, QStringLiteral("MP3 files (*.mp3)"));
+    EXPECT_EQ(dialogs.opened().first().filter,
+              QStringLiteral("Music files (*.mp3 *.m4a *.m4b *.wav *.aif *.aiff);;MP3 files (*.mp3)"));
     EXPECT_EQ(column(*w, ImportColumn::Title), (QStringList{QStringLiteral("G"), QStringLiteral("Alpha")}));
     // Cancelled: nothing, and no message.
     w->addFile();
