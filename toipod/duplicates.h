@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
+
+#include <utility>
+#include <vector>
 
 class clsITunesDB;
 struct NewSong;
@@ -13,11 +14,13 @@ struct NewSong;
 enum class DuplicateOf { None, OnIPod, InList };
 
 // Finds songs that are on the iPod already or were seen before in the same list: the same title,
-// artist and album (case aside) with lengths at most 2 s apart, or the same size and the same first
-// 64 KB. The iPod's songs are indexed once; a song file on the iPod is read only when a new song
-// has its size, at most once, and never through a symbolic link.
+// artist and album (case and surrounding spaces aside) with lengths at most 2 s apart, or the same
+// size and the same first 64 KB. The iPod's songs are indexed once by a hash of their tags and by
+// size, without copying their texts; a file's first 64 KB are read only when another song has its
+// size, and a song file on the iPod never through a symbolic link.
 class DuplicateFinder {
 public:
+    // `db` must outlive the finder and not be read again meanwhile.
     explicit DuplicateFinder(clsITunesDB &db);
 
     // Checks `song` against the iPod and the songs checked before, then remembers it.
@@ -27,18 +30,30 @@ public:
     static QString describe(DuplicateOf kind);
 
 private:
-    struct Known {
-        qint32 length = 0;
-        bool onIPod = false;
+    struct TagEntry {
+        quint64 hash;
+        qint32 length;
+        qint32 song;  // the iPod's song index
+    };
+    struct ListEntry {
+        qint32 length;
+        QString title, artist, album;
     };
 
-    // The size and a digest of the first 64 KB of a file; empty when it cannot be read.
-    static QByteArray contentKey(qint64 size, const QString &realPath);
+    bool iPodHasSameTags(quint64 hash, const NewSong &song) const;
+    // The content key of the iPod's songs of this size, read once.
+    void readIPodFilesOfSize(qint64 size);
+    // The size and a 64-bit hash of the first 64 KB; {0, 0} when the file cannot be read.
+    static std::pair<qint64, size_t> contentKey(qint64 size, const QString &realPath);
 
+    clsITunesDB &m_db;
     QString m_root;
-    QHash<QString, QList<Known>> m_byTags;
-    // The iPod's song locations by size, until a new song of that size makes them read.
-    QHash<qint64, QStringList> m_unreadIPodFilesBySize;
-    // Content keys seen, and whether the first was on the iPod.
-    QHash<QByteArray, bool> m_byContent;
+    std::vector<TagEntry> m_ipodTags;                   // sorted by hash
+    std::vector<std::pair<qint64, qint32>> m_ipodSizes;  // (size, song index), sorted
+    QHash<qint64, bool> m_ipodSizesRead;
+    QHash<quint64, QList<ListEntry>> m_listTags;
+    // The sizes of the list's songs, with the path of the first song of each until a second comes
+    // and both are read (then empty).
+    QHash<qint64, QString> m_listSizes;
+    QHash<std::pair<qint64, size_t>, bool> m_byContent;  // seen, and whether the first was on the iPod
 };
