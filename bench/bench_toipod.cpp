@@ -1,8 +1,10 @@
 // bench_toipod: times the two halves of a copy to the iPod against their bare minimum in the same
 // run, and compares them with our goals:
-//   read  reading a folder of 2,000 MP3 files into the import list (listing, tags, lengths, sizes,
-//         rows) against a bare loop that opens each file with TagLib and reads the same values:
-//         at most 1.3 times the loop's time;
+//   read  reading a folder of 2,000 music files, half MP3 and half AAC, into the import list
+//         (listing, tags, lengths, sizes, kinds, rows) against a bare loop that opens each file with
+//         TagLib and reads the same values: at most 1.3 times the loop's time; and the same read
+//         with the duplicate check against the 50,000-song iPod: at most 1.05 times the read
+//         without it;
 //   copy  the Copy to iPod run of 300 MP3 files of about 4 MB onto a copy of the 50,000-song iPod
 //         (checks, queue, database written with the files copied, read again) against `cp` of the
 //         same files plus Tarvex's own database update of 300 tiny files (queue, write, read again):
@@ -10,8 +12,10 @@
 //
 //   bench_toipod [--files N] [--songs S] [--mb M] [--rounds R] [--data DIR]
 //
-// DIR (default build/bench-data/toipod) keeps the files between runs: N copies (default 2000) of a
-// 4-second tone made with lame, each tagged with TagLib (ID3v2.3, UTF-16), and S files (default
+// DIR (default build/bench-data/toipod) keeps the files between runs: N files (default 2000), half
+// copies of a 4-second tone made with lame, each tagged with TagLib (ID3v2.3, UTF-16), half copies
+// of a 5-second AAC file made by GStreamer (the tests' music fixture), tagged with TagLib's MP4
+// writer, and S files (default
 // 300) of about M megabytes (default 4) of MPEG frames with a tag. The 50,000-song database is
 // bench_read's (build/bench-data/50k; bench_read writes it when it is missing). Every file is read
 // once before the first round, so both sides find them in the page cache. The writer flushes each
@@ -37,7 +41,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <taglib/mpegfile.h>
+#include <taglib/fileref.h>
+#include <taglib/mp4file.h>
 #include <taglib/tag.h>
 
 #include <cstdio>
@@ -48,6 +53,7 @@
 namespace {
 
 constexpr double kReadGoal = 1.3;
+constexpr double kDuplicateGoal = 1.05;
 constexpr double kCopyGoal = 1.15;
 constexpr int kTinyFileBytes = 4000;
 QString sortedListing(const QString &folder, QStringList *files)
@@ -57,11 +63,27 @@ QString sortedListing(const QString &folder, QStringList *files)
     return folder;
 }
 
+// TagLib's MP4 writer on an AAC copy.
+bool tagMP4(const QString &path, const mp3maker::Tags &tags, unsigned int track)
+{
+    TagLib::MP4::File file(QFile::encodeName(path).constData());
+    if (!file.isValid())
+        return false;
+    TagLib::Tag *tag = file.tag();
+    const auto text = [](const QString &value) { return TagLib::String(value.toStdWString()); };
+    tag->setTitle(text(tags.title));
+    tag->setArtist(text(tags.artist));
+    tag->setAlbum(text(tags.album));
+    tag->setGenre(text(tags.genre));
+    tag->setTrack(track);
+    return file.save();
+}
+
 // The files of the benchmark, made once; a marker says for which sizes.
 void makeFiles(const QString &data, int files, int songs, int mb)
 {
     QFile marker(data + QStringLiteral("/.bench-toipod"));
-    const QByteArray wanted = QStringLiteral("%1 %2 %3\n").arg(files).arg(songs).arg(mb).toUtf8();
+    const QByteArray wanted = QStringLiteral("%1 %2 %3 mixed\n").arg(files).arg(songs).arg(mb).toUtf8();
     if (marker.open(QIODevice::ReadOnly) && marker.readAll() == wanted)
         return;
     marker.close();
@@ -72,15 +94,18 @@ void makeFiles(const QString &data, int files, int songs, int mb)
     QDir().mkpath(data + QStringLiteral("/songs"));
     QDir().mkpath(data + QStringLiteral("/tiny"));
     const QString tone = QStringLiteral(TARVEX_TONE_DIR) + QStringLiteral("/tone-a.mp3");
+    const QString aac = QStringLiteral(TARVEX_MUSIC_DIR) + QStringLiteral("/aac.m4a");
     for (int i = 0; i < files; ++i) {
-        const QString path = data + QStringLiteral("/tones/%1 Song %2.mp3").arg(i, 4, 10, QLatin1Char('0')).arg(i);
-        if (!QFile::copy(tone, path))
-            fail(QStringLiteral("cannot copy %1").arg(tone));
+        const bool mp3 = i % 2 == 0;
+        const QString path = data + QStringLiteral("/tones/%1 Song %2.%3").arg(i, 4, 10, QLatin1Char('0')).arg(i).arg(mp3 ? "mp3" : "m4a");
+        const QString source = mp3 ? tone : aac;
+        if (!QFile::copy(source, path))
+            fail(QStringLiteral("cannot copy %1").arg(source));
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         const mp3maker::Tags tags{QStringLiteral("Song %1 \u2013 caf\u00e9").arg(i), QStringLiteral("Artist %1").arg(i % 37),
                                   QStringLiteral("Album %1").arg(i % 50), QStringLiteral("Rock"),
                                   QStringLiteral("%1/20").arg(i % 20 + 1)};
-        if (!mp3maker::writeTags(path, mp3maker::TagKind::ID3v23UTF16, tags))
+        if (mp3 ? !mp3maker::writeTags(path, mp3maker::TagKind::ID3v23UTF16, tags) : !tagMP4(path, tags, i % 20 + 1))
             fail(QStringLiteral("cannot tag %1").arg(path));
     }
     for (int i = 0; i < songs; ++i) {
@@ -126,9 +151,9 @@ std::vector<BareValues> bareLoop(const QStringList &files)
     std::vector<BareValues> values;
     values.reserve(static_cast<size_t>(files.size()));
     for (const QString &path : files) {
-        TagLib::MPEG::File file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
+        const TagLib::FileRef file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Average);
         const TagLib::Tag *tag = file.tag();
-        const TagLib::MPEG::Properties *audio = file.audioProperties();
+        const TagLib::AudioProperties *audio = file.audioProperties();
         if (tag == nullptr || audio == nullptr)
             fail(QStringLiteral("TagLib cannot read %1").arg(path));
         values.push_back({QString::fromStdWString(tag->title().toWString()),
@@ -265,34 +290,51 @@ int main(int argc, char **argv)
                 static_cast<long long>(bigSongs.size()), double(songBytes) / 1048576.0, qPrintable(big50k + kDatabase),
                 rounds);
 
-    // Reading the folder into the import list.
-    std::vector<double> ours, bare;
+    // Reading the folder into the import list, without and with the duplicate check against the
+    // 50,000-song iPod (read once, outside the timings).
+    clsITunesDB ipod50k(big50k);
+    try {
+        ipod50k.parseDBFile();
+    } catch (const platform::RuntimeFailure &failure) {
+        fail(failure.description());
+    }
+    const auto readIntoList = [&toneFolder, &tones](clsITunesDB *duplicateSource) {
+        QElapsedTimer timer;
+        timer.start();
+        ImportListModel list;
+        list.setDuplicateSource(duplicateSource);
+        QStringList found;
+        gatherMusicFiles(toneFolder, false, found);
+        list.addImportRows(found);
+        const double took = ms(timer.nsecsElapsed());
+        if (list.rowCount() != tones.size() || !list.takeUnreadableReport().isEmpty())
+            fail(QStringLiteral("the list read %1 rows").arg(list.rowCount()));
+        return took;
+    };
+    std::vector<double> ours, checked, bare;
     for (int r = 0; r <= rounds; ++r) {  // round 0 warms the caches and is not counted
-        double oursMs = 0, bareMs = 0;
-        for (int side = 0; side < 2; ++side) {
-            QElapsedTimer timer;
-            if ((side + r) % 2 == 0) {
-                timer.start();
-                ImportListModel list;
-                QStringList found;
-                gatherMP3Files(toneFolder, false, found);
-                list.addImportRows(found);
-                oursMs = ms(timer.nsecsElapsed());
-                if (list.rowCount() != tones.size() || !list.takeUnreadableReport().isEmpty())
-                    fail(QStringLiteral("the list read %1 rows").arg(list.rowCount()));
-            } else {
+        double oursMs = 0, checkedMs = 0, bareMs = 0;
+        for (int step = 0; step < 3; ++step) {
+            // The three sides take turns at going first.
+            switch ((step + r) % 3) {
+            case 0: oursMs = readIntoList(nullptr); break;
+            case 1: checkedMs = readIntoList(&ipod50k); break;
+            default: {
+                QElapsedTimer timer;
                 timer.start();
                 const std::vector<BareValues> values = bareLoop(tones);
                 bareMs = ms(timer.nsecsElapsed());
                 if (values.size() != static_cast<size_t>(tones.size()) || values.front().lengthMs <= 0)
                     fail(QStringLiteral("the bare loop read nothing"));
             }
+            }
         }
-        std::printf("read round %s: import list %8.1f ms   bare TagLib loop %8.1f ms\n",
-                    r == 0 ? "warm" : qPrintable(QString::number(r)), oursMs, bareMs);
+        std::printf("read round %s: import list %8.1f ms   with duplicate check %8.1f ms   bare TagLib loop %8.1f ms\n",
+                    r == 0 ? "warm" : qPrintable(QString::number(r)), oursMs, checkedMs, bareMs);
         std::fflush(stdout);
         if (r > 0) {
             ours.push_back(oursMs);
+            checked.push_back(checkedMs);
             bare.push_back(bareMs);
         }
     }
@@ -336,11 +378,15 @@ int main(int argc, char **argv)
         update.push_back(round.update);
     }
     const double readRatio = median(ours) / median(bare);
+    const double duplicateRatio = median(checked) / median(ours);
     const double copyRatio = median(run) / median(baseline);
     std::printf("\nMedians over %d rounds:\n", rounds);
     std::printf("  read %d files: import list %.1f ms, bare TagLib loop %.1f ms: %.3f (goal <= %.2f) %s\n",
                 static_cast<int>(tones.size()), median(ours), median(bare), readRatio, kReadGoal,
                 readRatio <= kReadGoal ? "met" : "NOT MET");
+    std::printf("  with the duplicate check on %d songs: %.1f ms: %.3f of the read without it (goal <= %.2f) %s\n",
+                ipod50k.nbrIPodSongs, median(checked), duplicateRatio, kDuplicateGoal,
+                duplicateRatio <= kDuplicateGoal ? "met" : "NOT MET");
     std::printf("  copy %d files: run %.1f ms, cp + sync + update %.1f ms (update alone %.1f): %.3f (goal <= %.2f) %s\n",
                 static_cast<int>(bigSongs.size()), median(run), median(baseline), median(update), copyRatio, kCopyGoal,
                 copyRatio <= kCopyGoal ? "met" : "NOT MET");

@@ -12,6 +12,9 @@
 #include "shell/modMain.h"
 #include "shell/startup.h"
 #include "toipod/clsMP3File.h"
+#include "toipod/copytoipodrun.h"
+#include "toipod/duplicates.h"
+#include "topc/progress.h"
 #include "toipod/importlist.h"
 
 #include <QFileInfo>
@@ -32,9 +35,12 @@ const char *const kUsage =
     "  remove INDEX...\n"
     "             deletes the songs at these song-table indices (as `songs` lists them)\n"
     "  add [--title T] [--artist A] [--album L] [--genre G] [--track N] [--length SECONDS]\n"
-    "      [--bitrate KBPS] [--recursive] FILE|FOLDER...\n"
-    "             copies MP3 files onto the iPod with the values of their tags, or those given;\n"
-    "             a folder adds its MP3 files (with --recursive, those of its subfolders too)\n"
+    "      [--bitrate KBPS] [--recursive] [--allow-duplicates] FILE|FOLDER...\n"
+    "             copies music files (MP3, AAC and Apple Lossless .m4a/.m4b, WAV, AIFF) onto the\n"
+    "             iPod with the values of their tags, or those given; a folder adds its music\n"
+    "             files in name order (with --recursive, those of its subfolders too, the deepest\n"
+    "             first); songs already on the iPod or named twice are skipped unless\n"
+    "             --allow-duplicates\n"
     "  copy [--template T] [--existing skip|overwrite] [--itunes-xml] [--playlists] FOLDER ITEM...\n"
     "             copies songs (or whole playlists, into sub-folders) to FOLDER on this computer\n"
     "  m3u [--playlists] FILE ITEM...\n"
@@ -145,6 +151,16 @@ const NumberOption *numberOption(const QString &name)
     return nullptr;
 }
 
+// The add command reports the files as they are copied, and no transfer report.
+class SilentProgress : public IProgress {
+public:
+    void BeginTransaction() override {}
+    void SetupVars(qint32, const QString &) override {}
+    void AddNewSection(const QString &) override {}
+    void Increment(const QString &) override {}
+    void EndTransaction(int, qint32, bool) override {}
+};
+
 int usageError(QTextStream &err, const QString &what)
 {
     err << what << '\n' << kUsage;
@@ -188,6 +204,7 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
     clsSong fields;
     QSet<QString> given;
     bool recursive = false;
+    bool allowDuplicates = false;
     QStringList named;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args[i];
@@ -197,6 +214,10 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         }
         if (arg == QLatin1String("--recursive")) {
             recursive = true;
+            continue;
+        }
+        if (arg == QLatin1String("--allow-duplicates")) {
+            allowDuplicates = true;
             continue;
         }
         if (i + 1 >= args.size())
@@ -230,7 +251,7 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
     for (const QString &path : std::as_const(named)) {
         const QFileInfo info(path);
         if (info.isDir()) {
-            gatherMP3Files(path, recursive, files);
+            gatherMusicFiles(path, recursive, files);
             continue;
         }
         if (!info.isFile())
@@ -246,27 +267,32 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         return finish(guard, err);
 
     QStringList unreadable;
-    bool queuedAny = false;
+    QList<NewSong> songs;
+    DuplicateFinder duplicates(db);
     for (const QString &file : std::as_const(files)) {
-        clsMP3File mp3;
-        if (!mp3.getInfo(file)) {
-            unreadable.append(file);
+        clsMP3File music;
+        if (!music.getInfo(file)) {
+            unreadable.append(music.unreadableReason.isEmpty() ? file
+                                                               : QStringLiteral("%1 (%2)").arg(file, music.unreadableReason));
             continue;
         }
-        clsSong song;
-        song.Title = given.contains(QStringLiteral("--title")) ? fields.Title : mp3.Title;
-        song.Artist = given.contains(QStringLiteral("--artist")) ? fields.Artist : mp3.Artist;
-        song.Album = given.contains(QStringLiteral("--album")) ? fields.Album : mp3.Album;
-        song.Genre = given.contains(QStringLiteral("--genre")) ? fields.Genre : mp3.Genre;
-        song.trackNbr = given.contains(QStringLiteral("--track")) ? fields.trackNbr : mp3.Track;
-        song.length = given.contains(QStringLiteral("--length")) ? fields.length : mp3.length;
-        song.bitrate = given.contains(QStringLiteral("--bitrate")) ? fields.bitrate : static_cast<qint16>(mp3.bitrate);
-        song.filename = QFileInfo(file).absoluteFilePath();
-        song.filesize = static_cast<double>(mp3.filesize);
-        // A song that is refused is told; the others are added.
-        const UpdateResult queued = db.addSongToWriteList(song);
-        printMessage(err, queued.message);
-        queuedAny = queuedAny || queued.succeeded;
+        NewSong song;
+        song.path = QFileInfo(file).absoluteFilePath();
+        song.title = given.contains(QStringLiteral("--title")) ? fields.Title : music.Title;
+        song.artist = given.contains(QStringLiteral("--artist")) ? fields.Artist : music.Artist;
+        song.album = given.contains(QStringLiteral("--album")) ? fields.Album : music.Album;
+        song.genre = given.contains(QStringLiteral("--genre")) ? fields.Genre : music.Genre;
+        song.track = given.contains(QStringLiteral("--track")) ? fields.trackNbr : music.Track;
+        song.length = given.contains(QStringLiteral("--length")) ? fields.length : music.length;
+        song.bitrate = given.contains(QStringLiteral("--bitrate")) ? fields.bitrate : music.bitrate;
+        song.size = music.filesize;
+        song.facts = music.facts;
+        const DuplicateOf duplicate = allowDuplicates ? DuplicateOf::None : duplicates.check(song);
+        if (duplicate != DuplicateOf::None) {
+            err << "Skipped, " << DuplicateFinder::describe(duplicate) << ": " << file << Qt::endl;
+            continue;
+        }
+        songs.append(song);
     }
     if (!unreadable.isEmpty()) {
         err << "The following files couldn't be read:" << '\n';
@@ -274,18 +300,28 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
             err << file << '\n';
         err.flush();
     }
-    int code = unreadable.isEmpty() ? 0 : 1;
-    if (!queuedAny) {
-        db.discardWriteList();
-        if (files.isEmpty())
-            err << "No MP3 files were found." << Qt::endl;
-        return 1;
+    const int code = unreadable.isEmpty() ? 0 : 1;
+    if (songs.isEmpty()) {
+        if (files.isEmpty()) {
+            err << "No music files were found." << Qt::endl;
+            return 1;
+        }
+        return code;
     }
+    // The window's run: the same limits, the same checks, the same write.
+    SilentProgress progress;
+    CopyToIPodRun run(db, progress);
     QObject::connect(&db, &clsITunesDB::songFileCopying, [&out](const QString &name) { out << name << Qt::endl; });
-    const int written = finish(db.writeChangesToFile(), err);
-    if (written == 0)
-        db.parseDBFile();
-    return written != 0 ? written : code;
+    const CopyToIPodOutcome outcome = run.run(songs);
+    // A song that is refused is told; the others are added.
+    for (const UserMessage &refusal : outcome.refusals)
+        printMessage(err, refusal);
+    if (!outcome.result.succeeded)
+        return finish(outcome.result, err);
+    printMessage(err, outcome.result.message);
+    if (!outcome.written)
+        return 1;
+    return outcome.refusals.isEmpty() ? code : 1;
 }
 
 using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStream &, QTextStream &)>;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -147,8 +148,8 @@ private:
     // Forgets the songs queued in memory (their table slots and master playlist entries).
     void dropQueuedSongs();
     // A file name in song folder `folder` that no file holds and no queued song takes: the song's
-    // ID with ".mp3" where that is free. `path` receives its real path.
-    QString freeSongFileName(const QString &folder, quint32 songID, QString *path) const;
+    // ID with the extension where that is free. `path` receives its real path.
+    QString freeSongFileName(const QString &folder, quint32 songID, const QString &extension, QString *path) const;
 
     // The real path of an iPod path below this iPod's root; throws RuntimeFailure for one that
     // would leave it.
@@ -157,6 +158,8 @@ private:
     // The ID the next queued song gets: the one after the highest, or a free one when that would
     // pass 2^32 - 1.
     quint32 takeNextSongID();
+    // A random 64-bit database ID, not 0 and not yet taken; taken from now on.
+    quint64 takeNewDBID();
     void readOnTheGoPlaylist();
     void setPlaylistTotals(clsPlaylist &playlist);
 
@@ -167,6 +170,8 @@ private:
     clsSong m_blankSong;
 
     quint32 m_nextSongID = 0;
+    // The 64-bit database IDs the songs read carry, and those given to queued songs since.
+    QSet<quint64> m_takenDBIDs;
     quint64 m_dbDigest = 0;           // of the whole file as read
     bool m_updating = false;
     QStringList m_filesNotDeleted;

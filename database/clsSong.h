@@ -9,7 +9,7 @@ struct clsSong {
     QString Album;     // 3
     QString Genre;     // 5
     QString Comment;   // 8
-    QString fileType;  // 6, e.g. "MPEG audio file"
+    QString fileType;  // 6, e.g. "MPEG audio file"; queued: the kind the tag reader found
     // Read from the database: the file's path below the iPod root with backslashes and a leading
     // backslash (\iPod_Control\Music\F03\ABCD.mp3). Queued to be added: the source file's full path.
     QString filename;
@@ -22,6 +22,9 @@ struct clsSong {
     QString lengthMinsSecs;     // formatHMS(length)
     qint32 trackNbr = 0;
     qint16 bitrate = 0;         // kbit/s, queued songs only
+    qint32 sampleRate = 0;      // Hz, queued songs only; 0 when unknown
+    quint64 dbid = 0;           // read: the 64-bit database ID (0 in headers too short to hold one)
+    quint32 sizeBytes = 0;      // read: the file's size in bytes, exact
     qint16 rating = 0;          // 0 to 5 stars
     QString displayedRating;    // "*** (3)"; " (0)" for none
 };

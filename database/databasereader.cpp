@@ -20,6 +20,8 @@ constexpr qint64 kMinDatabaseHeader = 24;  // version at 16, section count at 20
 constexpr qint64 kMinSectionHeader = 16;   // type at 12
 constexpr qint64 kMinListHeader = 12;      // count at 8
 constexpr qint64 kMinSongHeader = 48;      // track number at 44
+constexpr qint64 kDBIDAt = 112;            // a song's 64-bit database ID, in headers that reach it
+constexpr qint64 kDBIDEnd = kDBIDAt + 8;
 constexpr qint64 kMinPlaylistHeader = 20;  // item count at 16
 constexpr qint64 kMinItemHeader = 28;      // song ID at 24
 constexpr qint64 kMinStringRecord = 24;
@@ -84,6 +86,7 @@ void DatabaseReader::read()
 {
     m_db.m_songTable.clear();
     m_db.m_songIndexByID.clear();
+    m_db.m_takenDBIDs.clear();
     m_db.m_playlistTable.clear();
     m_db.m_sections.clear();
     m_db.m_songSectionOffset = m_db.m_songListOffset = m_db.m_playlistSectionOffset = -1;
@@ -203,7 +206,8 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     clsSong &song = m_db.m_songTable.emplace_back();
     song.ID = u32At(fields, 16);
     song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
-    song.filesize = roundHalfEvenOneDecimal(u32At(fields, 36) / kBytesPerMB);
+    song.sizeBytes = u32At(fields, 36);
+    song.filesize = roundHalfEvenOneDecimal(song.sizeBytes / kBytesPerMB);
     song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
     song.trackNbr = static_cast<qint32>(u32At(fields, 44));
     song.displayedRating = displayedRating(song.rating);
@@ -216,6 +220,11 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     song.entryLength = static_cast<qint32>(chunk.lengthOrCount);
     if (song.ID > m_highestSongID)
         m_highestSongID = song.ID;
+    if (chunk.headerLength >= kDBIDEnd) {
+        const char *dbid = m_file.peek(offset + kDBIDAt, 8);
+        song.dbid = qFromLittleEndian<quint64>(dbid);
+        m_db.m_takenDBIDs.insert(song.dbid);
+    }
 
     for (qint64 at = offset + chunk.headerLength; at < end;) {
         if (!m_file.hasTagAt(at, "mhod")) {

@@ -9,6 +9,7 @@
 #include "database/playcounts.h"
 #include "database/playlistsection.h"
 #include "database/recordbuilders.h"
+#include "database/songfilekind.h"
 #include "database/songlocations.h"
 #include "database/updatesession.h"
 #include "platform/binaryfile.h"
@@ -18,6 +19,7 @@
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -29,6 +31,12 @@
 
 namespace {
 
+// Now on the iPod's clock: seconds since the start of 1904.
+quint32 macTimeNow()
+{
+    constexpr qint64 kSeconds1904To1970 = 2082844800;
+    return static_cast<quint32>(QDateTime::currentSecsSinceEpoch() + kSeconds1904To1970);
+}
 
 // The path of a real path below the iPod's root, as a location relative to it.
 QString relativeToRoot(const QString &root, const QString &path)
@@ -148,14 +156,24 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     const int folderNumber = static_cast<int>(roundHalfEven(r * 1000)) % kSongFolderCount;
     const QString folder = QStringLiteral("F%1").arg(folderNumber, 2, 10, QLatin1Char('0'));
     const quint32 songID = takeNextSongID();
+    // The copy keeps its kind's extension, so the iPod (and every later reader) knows the file.
+    const SongFileKind kind = songFileKind(song.filename, song.fileType);
     QString iPodFile;
-    const QString fileName = freeSongFileName(folder, songID, &iPodFile);
+    const QString fileName = freeSongFileName(folder, songID, kind.extension, &iPodFile);
     strings += buildStringRecord(QStringLiteral(":ipod_control:Music:") + folder + QLatin1Char(':') + fileName, 1, 2);
-    strings += buildStringRecord(QStringLiteral("MPEG audio file"), 1, 6);
+    strings += buildStringRecord(kind.typeText, 1, 6);
     stringCount += 2;
 
+    SongHeaderFacts facts;
+    facts.filetypeMarker = kind.filetypeMarker;
+    facts.type2 = kind.type2;
+    facts.unk126 = kind.unk126;
+    facts.unk144 = kind.unk144;
+    facts.sampleRate = song.sampleRate > 0 && song.sampleRate <= 0xFFFF ? static_cast<quint32>(song.sampleRate) : 0;
+    facts.dateAdded = macTimeNow();
+    facts.dbid = takeNewDBID();
     m_newSongRecords += buildSongHeader(stringCount, strings.size(), songID, sizeBytes, song.length, song.trackNbr,
-                                        song.bitrate);
+                                        song.bitrate, facts);
     m_newSongRecords += strings;
     m_importFiles.append({song.filename, iPodFile});
 
@@ -170,13 +188,24 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
     return UpdateResult::success();
 }
 
-QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID, QString *path) const
+quint64 clsITunesDB::takeNewDBID()
+{
+    for (;;) {
+        const quint64 id = QRandomGenerator::global()->generate64();
+        if (id != 0 && !m_takenDBIDs.contains(id)) {
+            m_takenDBIDs.insert(id);
+            return id;
+        }
+    }
+}
+
+QString clsITunesDB::freeSongFileName(const QString &folder, quint32 songID, const QString &extension, QString *path) const
 {
     // Another writer may have renumbered the songs (libgpod does on every write), so the ID-based
     // name can belong to an existing song's file: then the next free one.
     const QString base = QString::number(songID);
     for (int attempt = 0;; ++attempt) {
-        const QString name = attempt == 0 ? base + QStringLiteral(".mp3") : QStringLiteral("%1_%2.mp3").arg(base).arg(attempt);
+        const QString name = (attempt == 0 ? base : QStringLiteral("%1_%2").arg(base).arg(attempt)) + QLatin1Char('.') + extension;
         *path = pathOnIPod(QStringLiteral("ipod_control/Music/") + folder + QLatin1Char('/') + name);
         const bool queued = std::any_of(m_importFiles.begin(), m_importFiles.end(), [path](const clsImportFile &file) {
             return file.iPodFile.compare(*path, Qt::CaseInsensitive) == 0;

@@ -90,7 +90,7 @@ QByteArray buildStringRecord(const QString &text, qint32 position, qint32 type)
 }
 
 QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 songID, qint64 sizeBytes,
-                           qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate)
+                           qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate, const SongHeaderFacts &facts)
 {
     QByteArray bytes = record("mhit", kSongHeaderLength);
     put32(bytes, 4, kSongHeaderLength);
@@ -102,5 +102,14 @@ QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 son
     put32(bytes, 40, qint64(lengthSeconds) * 1000);
     put32(bytes, 44, trackNbr);
     put32(bytes, 56, bitrate);
+    put32(bytes, 24, facts.filetypeMarker);
+    bytes[29] = static_cast<char>(facts.type2);
+    // The sample rate as a 16.16 fixed-point number.
+    put32(bytes, 60, qint64(facts.sampleRate & 0xFFFF) << 16);
+    put32(bytes, 104, facts.dateAdded);
+    qToLittleEndian(facts.dbid, bytes.data() + 112);
+    qToLittleEndian(facts.unk126, bytes.data() + 126);
+    qToLittleEndian(static_cast<float>(facts.sampleRate), bytes.data() + 136);
+    qToLittleEndian(facts.unk144, bytes.data() + 144);
     return bytes;
 }

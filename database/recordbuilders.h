@@ -36,6 +36,18 @@ QByteArray buildPlaylistHeader(qint64 bodyLength, qint32 slot, qint64 itemCount,
 QByteArray buildPlaylistItem(quint32 songID);
 // String record: 40 bytes + the UTF-16LE text; type 100 (an item's position) is 44 bytes, no text.
 QByteArray buildStringRecord(const QString &text, qint32 position, qint32 type);
+// The fields of a new song's header beyond its tags: what the firmware picks the decoder by, when
+// the song was added and the 64-bit ID that links it with the iPod's other databases.
+struct SongHeaderFacts {
+    quint32 filetypeMarker = 0;  // byte 24
+    quint8 type2 = 0;            // byte 29
+    quint32 sampleRate = 0;      // Hz: byte 60 (times 0x10000) and byte 136 (as a float)
+    quint32 dateAdded = 0;       // byte 104, seconds since 1904 (the iPod's clock)
+    quint64 dbid = 0;            // byte 112
+    quint16 unk126 = 0;          // byte 126
+    quint16 unk144 = 0;          // byte 144
+};
+
 // Song header (156 bytes).
 QByteArray buildSongHeader(qint32 stringCount, qint64 stringsLength, quint32 songID, qint64 sizeBytes,
-                           qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate);
+                           qint32 lengthSeconds, qint32 trackNbr, qint32 bitrate, const SongHeaderFacts &facts = {});

@@ -12,7 +12,7 @@ namespace {
 class CancellingFileDialogs : public IFileDialogs {
 public:
     QString chooseFolder(QObject *, const QString &) override { return {}; }
-    QStringList openFileNames(QObject *, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(QObject *, const QStringList &) override { return {}; }
     QString saveFileName(QObject *, const QString &, const QString &, const QString &) override { return {}; }
 };
 

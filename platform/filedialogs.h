@@ -15,9 +15,9 @@ public:
     // dialog; `startFolder`, when not empty, is selected at the start.
     virtual QString chooseFolder(QObject *owner, const QString &startFolder) = 0;
     // The full paths of the chosen existing files, in the order the dialog gives them, or none when
-    // cancelled. Several files may be chosen; one filter is offered, `filterName` matching `pattern`
-    // ("MP3 files", "*.mp3").
-    virtual QStringList openFileNames(QObject *owner, const QString &filterName, const QString &pattern) = 0;
+    // cancelled. Several files may be chosen; the filters are offered in order, the first one
+    // selected, each a name and its patterns ("MP3 files (*.mp3)").
+    virtual QStringList openFileNames(QObject *owner, const QStringList &filters) = 0;
     // The full path of the file to write, or empty when cancelled. The dialog proposes `fileName`
     // and offers one filter, `filterName` matching `pattern` ("M3U Playlist", "*.m3u").
     virtual QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,

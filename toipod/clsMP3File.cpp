@@ -45,10 +45,13 @@ bool clsMP3File::getInfo(const QString &filename, IMP3TagReader &reader)
         length = reader.getLength();
         if (length < 0 || length > kLongestLength)
             return false;
+        facts = reader.getAudioFacts();
         if (Title.isEmpty())
             Title = info.fileName();
         return true;
-    } catch (const platform::RuntimeFailure &) {
+    } catch (const platform::RuntimeFailure &failure) {
+        if (failure.number() == platform::ErrorNumber::PermissionDenied)
+            unreadableReason = failure.description();
         return false;
     }
 }

@@ -2,8 +2,15 @@
 
 #include "toipod/mp3tagreader.h"
 
-// The tag reader over TagLib. TagLib is linked into the program, so it is always usable. The file
-// is opened once per name: the first getter reads every value, the others answer from that read.
+namespace TagLib {
+class AudioProperties;
+class Tag;
+}  // namespace TagLib
+
+// The tag reader over TagLib, for MP3 (ID3v2, APE, ID3v1), AAC and Apple Lossless in MP4 (.m4a,
+// .m4b: the MP4 atoms), WAV (RIFF INFO and ID3v2) and AIFF (ID3v2); the extension picks the
+// container. TagLib is linked into the program, so it is always usable. The file is opened once per
+// name: the first getter reads every value, the others answer from that read.
 class clsTagLibMP3Wrapper : public IMP3TagReader {
 public:
     void setFileName(const QString &filename) override;
@@ -16,6 +23,10 @@ public:
     QString getBitrate() override;
     QString getTrack() override;
     qint32 getLength() override;
+    AudioFacts getAudioFacts() override;
+
+    // Why a protected (FairPlay) file is not copied.
+    static QString protectedFileReason();
 
 private:
     struct Values {
@@ -26,11 +37,18 @@ private:
         QString bitrate;
         QString track;
         qint64 lengthMs = 0;
+        AudioFacts facts;
     };
 
     // Reads the file when it has not been read since setFileName; throws RuntimeFailure when it
-    // cannot be opened or holds no MPEG audio.
+    // cannot be opened, holds no audio the iPod plays, or is protected.
     const Values &values();
+    void readMPEG();
+    void readMP4();
+    void readWAV();
+    void readAIFF();
+    // The values every container gives alike; throws when the file has no audio to play.
+    void takeCommon(const TagLib::Tag &tag, const TagLib::AudioProperties &audio, AudioFormat format);
 
     QString m_filename;
     bool m_read = false;

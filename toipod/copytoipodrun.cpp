@@ -11,6 +11,8 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+
 QString tagReaderMissingMessage()
 {
     return QStringLiteral("To copy music to your iPod, you must have the tag library TagLib (libtag.so.1) in the lib "
@@ -28,12 +30,17 @@ UpdateResult checkToIPodCommand(const clsITunesDB &db, IMP3TagReader &reader)
     return UpdateResult::success();
 }
 
-qint32 importListSizeMB(const ImportListModel &list)
+qint32 newSongsSizeMB(const QList<NewSong> &songs)
 {
     double total = 0;
-    for (int r = 0; r < list.rowCount(); ++r)
-        total = addWholeMegabytes(total, list.row(r).actualSize);
+    for (const NewSong &song : songs)
+        total = addWholeMegabytes(total, song.size);
     return static_cast<qint32>(total);
+}
+
+qint32 importListSizeMB(const ImportListModel &list)
+{
+    return newSongsSizeMB(list.newSongs());
 }
 
 bool rowCountAllowed(int rows)
@@ -60,17 +67,23 @@ CopyToIPodRun::CopyToIPodRun(clsITunesDB &db, IProgress &progress)
 
 CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
 {
+    return run(list.newSongs());
+}
+
+CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &listed)
+{
     // No queued song outlives the run, however it ends.
     const auto discard = qScopeGuard([this] { m_db.discardWriteList(); });
     CopyToIPodOutcome outcome;
-    const int rows = list.rowCount();
+    QList<NewSong> songs = listed;
+    int rows = static_cast<int>(songs.size());
     if (!rowCountAllowed(rows)) {
         outcome.result = UpdateResult::failure(
             UpdateStep::TooManySongs, MessageKind::Information,
             QStringLiteral("Sorry, in this version of Tarvex you may only copy up to %1 files at once!").arg(kMaxRowsPerRun));
         return outcome;
     }
-    const qint32 listMB = importListSizeMB(list);
+    const qint32 listMB = newSongsSizeMB(songs);
     std::optional<double> freeMB;
     if (const std::optional<qint64> freeBytes = m_freeSpace(m_db.ipodRoot()))
         freeMB = static_cast<double>(*freeBytes) / kBytesPerMB;
@@ -82,23 +95,29 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
         return outcome;
     }
 
+    const auto duplicates = std::count_if(songs.begin(), songs.end(), [](const NewSong &song) { return song.duplicate; });
+    if (duplicates > 0 && m_duplicateQuestion && !m_duplicateQuestion(static_cast<int>(duplicates))) {
+        songs.removeIf([](const NewSong &song) { return song.duplicate; });
+        rows = static_cast<int>(songs.size());
+    }
+
     m_progress.SetupVars(rows + 3, QStringLiteral("Copying files to iPod"));
     m_progress.AddNewSection(QStringLiteral("Adding selected songs to iPod..."));
     m_progress.Increment(QStringLiteral("Writing changes to iPod database..."));
 
-    for (int r = 0; r < rows; ++r) {
-        const ImportRow &row = list.row(r);
+    for (const NewSong &newSong : songs) {
         clsSong song;
-        song.Title = row.cells[ImportColumn::Title];
-        song.Artist = row.cells[ImportColumn::Artist];
-        song.Album = row.cells[ImportColumn::Album];
-        song.Genre = row.cells[ImportColumn::Genre];
-        // Edits of the track are checked when they are made, so the text is a whole number here.
-        song.trackNbr = row.cells[ImportColumn::Track].trimmed().toInt();
-        song.bitrate = static_cast<qint16>(row.cells[ImportColumn::Bitrate].toInt());
-        song.filename = row.cells[ImportColumn::FileName];
-        song.length = row.actualLength;
-        song.filesize = static_cast<double>(row.actualSize);
+        song.Title = newSong.title;
+        song.Artist = newSong.artist;
+        song.Album = newSong.album;
+        song.Genre = newSong.genre;
+        song.trackNbr = newSong.track;
+        song.bitrate = static_cast<qint16>(std::clamp(newSong.bitrate, 0, 0x7FFF));
+        song.filename = newSong.path;
+        song.length = newSong.length;
+        song.filesize = static_cast<double>(newSong.size);
+        song.fileType = audioFormatTypeText(newSong.facts.format);
+        song.sampleRate = newSong.facts.sampleRate;
         const UpdateResult queued = m_db.addSongToWriteList(song);
         if (!queued.succeeded || !queued.message.isEmpty())
             outcome.refusals.append(queued.message);
@@ -107,8 +126,8 @@ CopyToIPodOutcome CopyToIPodRun::run(const ImportListModel &list)
     // The report's megabytes: the files' bytes summed, then rounded (the space check above keeps
     // its rounding after each row).
     qint64 listBytes = 0;
-    for (int r = 0; r < rows; ++r)
-        listBytes += list.row(r).actualSize;
+    for (const NewSong &song : songs)
+        listBytes += song.size;
     outcome.totalData = wholeMegabytesOf(listBytes);
 
     m_progress.BeginTransaction();

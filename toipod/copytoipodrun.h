@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/updateresult.h"
+#include "toipod/audioformat.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +27,23 @@ UpdateResult checkToIPodCommand(const clsITunesDB &db, IMP3TagReader &reader);
 // The text shown when the tag reader cannot be used.
 QString tagReaderMissingMessage();
 
+// One song to be copied onto the iPod, as the import list or the command line gathered it.
+struct NewSong {
+    QString path;  // the file's full path on this computer
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    qint32 track = 0;
+    qint32 bitrate = 0;  // kbit/s
+    qint32 length = 0;   // seconds
+    qint64 size = 0;     // bytes
+    AudioFacts facts;
+    bool duplicate = false;  // marked as already on the iPod or in the list
+};
+
+// The songs' size in whole megabytes, the running total made whole after each song.
+qint32 newSongsSizeMB(const QList<NewSong> &songs);
 // The list's size in whole megabytes, every row counted, the running total made whole after each
 // row (three rows of 0.4 MB make 0).
 qint32 importListSizeMB(const ImportListModel &list);
@@ -51,7 +69,7 @@ struct CopyToIPodOutcome {
     QList<UserMessage> refusals;
 };
 
-// The Copy to iPod run: the row and free-space checks, one song record per row queued, the
+// The Copy to iPod run, for the window and the command line alike: the row and free-space checks, one song record per row queued, the
 // database written once with the files copied, read again, and the report given through the
 // progress. On a failure the caller closes the progress. The write list is empty afterwards in
 // every case. A failed re-read throws platform::RuntimeFailure like a failed start-up read.
@@ -61,13 +79,22 @@ public:
 
     CopyToIPodRun(clsITunesDB &db, IProgress &progress);
 
+    // Asked once, after the checks, when songs are marked as duplicates: whether to copy them
+    // again (true) or skip them. Without a question they are copied.
+    using DuplicateQuestion = std::function<bool(int duplicates)>;
+
     // Tests give the free space here; by default it is asked of the file system.
     void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+    void setDuplicateQuestion(DuplicateQuestion question) { m_duplicateQuestion = std::move(question); }
 
+    // Copies `songs` in their order.
+    CopyToIPodOutcome run(const QList<NewSong> &songs);
+    // Copies every row of the list, selected or not, in list order.
     CopyToIPodOutcome run(const ImportListModel &list);
 
 private:
     clsITunesDB &m_db;
     IProgress &m_progress;
     FreeSpaceProbe m_freeSpace;
+    DuplicateQuestion m_duplicateQuestion;
 };

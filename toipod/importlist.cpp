@@ -2,14 +2,19 @@
 
 #include "common/format.h"
 #include "common/rounding.h"
+#include "toipod/audioformat.h"
 #include "toipod/clsMP3File.h"
 #include "toipod/clsTagLibMP3Wrapper.h"
+#include "toipod/copytoipodrun.h"
+#include "toipod/duplicates.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -32,7 +37,79 @@ ImportRow rowFor(const clsMP3File &file, const QString &path)
     row.cells[ImportColumn::FileName] = path;
     row.actualLength = file.length;
     row.actualSize = file.filesize;
+    row.facts = file.facts;
     return row;
+}
+
+// Names as people count them: a run of digits compares by its value ("Track 2" before "Track 10"),
+// the rest without regard to case. Independent of the locale, which may not order numbers.
+int compareNaturally(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i;
+            qsizetype endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Leading zeros aside, a longer run is the larger number.
+            const QStringView digitsA = QStringView(a).mid(i, endA - i);
+            const QStringView digitsB = QStringView(b).mid(j, endB - j);
+            const auto significant = [](QStringView digits) {
+                qsizetype k = 0;
+                while (k + 1 < digits.size() && digits[k] == QLatin1Char('0'))
+                    ++k;
+                return digits.mid(k);
+            };
+            const QStringView x = significant(digitsA);
+            const QStringView y = significant(digitsB);
+            if (x.size() != y.size())
+                return x.size() < y.size() ? -1 : 1;
+            if (const int order = x.compare(y); order != 0)
+                return order;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded();
+        const QChar y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return a.compare(b);
+}
+
+QFileInfoList inNaturalOrder(QFileInfoList entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        return compareNaturally(a.fileName(), b.fileName()) < 0;
+    });
+    return entries;
+}
+
+NewSong songOf(const ImportRow &entry)
+{
+    NewSong song;
+    song.title = entry.cells[ImportColumn::Title];
+    song.artist = entry.cells[ImportColumn::Artist];
+    song.album = entry.cells[ImportColumn::Album];
+    song.genre = entry.cells[ImportColumn::Genre];
+    // Edits of the track are checked when they are made, so the text is a whole number here.
+    song.track = entry.cells[ImportColumn::Track].trimmed().toInt();
+    song.bitrate = entry.cells[ImportColumn::Bitrate].toInt();
+    song.path = entry.cells[ImportColumn::FileName];
+    song.length = entry.actualLength;
+    song.size = entry.actualSize;
+    song.facts = entry.facts;
+    song.duplicate = entry.duplicate;
+    return song;
 }
 
 void gatherInto(const QString &folder, bool recurse, QStringList &files, QSet<QString> &visited)
@@ -44,13 +121,13 @@ void gatherInto(const QString &folder, bool recurse, QStringList &files, QSet<QS
     visited.insert(real);
     const QDir dir(folder);
     if (recurse) {
-        const QFileInfoList subfolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        const QFileInfoList subfolders = inNaturalOrder(dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted));
         for (const QFileInfo &sub : subfolders)
             gatherInto(sub.filePath(), true, files, visited);
     }
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files, QDir::Unsorted);
+    const QFileInfoList entries = inNaturalOrder(dir.entryInfoList(QDir::Files, QDir::Unsorted));
     for (const QFileInfo &entry : entries) {
-        if (entry.fileName().endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        if (isMusicFileName(entry.fileName()))
             files.append(entry.filePath());
     }
 }
@@ -102,6 +179,10 @@ QVariant ImportListModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return cell(index.row(), index.column());
+    if (role == DuplicateRole)
+        return row(index.row()).duplicate;
+    if (role == Qt::ToolTipRole && row(index.row()).duplicate)
+        return QStringLiteral("This song is already on the iPod or in the list");
     return {};
 }
 
@@ -116,18 +197,33 @@ bool ImportListModel::addImportRow(const QString &path)
 {
     clsMP3File file;
     if (!file.getInfo(path, *m_reader)) {
-        m_unreadableFiles += path + QLatin1String("\r\n");
+        m_unreadableFiles += path;
+        if (!file.unreadableReason.isEmpty())
+            m_unreadableFiles += QStringLiteral(" (") + file.unreadableReason + QLatin1Char(')');
+        m_unreadableFiles += QLatin1String("\r\n");
         return false;
+    }
+    ImportRow row = rowFor(file, path);
+    if (m_duplicateSource) {
+        if (!m_duplicates) {
+            // A fresh view of the iPod, and of the rows as they stand.
+            m_duplicates = std::make_unique<DuplicateFinder>(*m_duplicateSource);
+            for (const NewSong &song : newSongs())
+                m_duplicates->check(song);
+        }
+        row.duplicate = m_duplicates->check(songOf(row)) != DuplicateOf::None;
     }
     const int at = rowCount();
     beginInsertRows({}, at, at);
-    m_rows.push_back(rowFor(file, path));
+    m_rows.push_back(std::move(row));
     endInsertRows();
     return true;
 }
 
 void ImportListModel::addImportRows(const QStringList &paths, const std::function<bool(int i, int n)> &beforeEach)
 {
+    // The iPod may have changed since the last add.
+    m_duplicates.reset();
     const int n = static_cast<int>(paths.size());
     for (int i = 0; i < n; ++i) {
         if (beforeEach && !beforeEach(i + 1, n))
@@ -151,6 +247,7 @@ void ImportListModel::removeRows(const QList<int> &rows)
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    m_duplicates.reset();
     for (const int r : std::as_const(sorted)) {
         if (r < 0 || r >= rowCount())
             continue;
@@ -191,6 +288,71 @@ StatusFigures ImportListModel::statusFigures(const QList<int> &selectedRows) con
     return figures;
 }
 
+QList<NewSong> ImportListModel::newSongs() const
+{
+    QList<NewSong> songs;
+    songs.reserve(rowCount());
+    for (const ImportRow &entry : m_rows)
+        songs.append(songOf(entry));
+    return songs;
+}
+
+void ImportListModel::setDuplicateSource(clsITunesDB *db)
+{
+    m_duplicateSource = db;
+    m_duplicates.reset();
+}
+
+int ImportListModel::duplicateCount() const
+{
+    return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const ImportRow &entry) { return entry.duplicate; }));
+}
+
+void ImportListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column > ImportColumn::FileName || m_rows.empty())
+        return;
+    QCollator collator;
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto compare = [&collator, column](const ImportRow &a, const ImportRow &b) -> int {
+        switch (column) {
+        case ImportColumn::Track:
+        case ImportColumn::Bitrate: {
+            const int x = a.cells[column].trimmed().toInt();
+            const int y = b.cells[column].trimmed().toInt();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+        case ImportColumn::Length: return a.actualLength < b.actualLength ? -1 : a.actualLength > b.actualLength ? 1 : 0;
+        case ImportColumn::FileSize: return a.actualSize < b.actualSize ? -1 : a.actualSize > b.actualSize ? 1 : 0;
+        default: return collator.compare(a.cells[column], b.cells[column]);
+        }
+    };
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    // Where each row goes: sort the positions, so the persistent indexes (the selection) follow.
+    std::vector<int> positions(m_rows.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+        const int c = compare(m_rows[static_cast<size_t>(a)], m_rows[static_cast<size_t>(b)]);
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    std::vector<ImportRow> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPlace(m_rows.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(positions[i])]));
+        newPlace[static_cast<size_t>(positions[i])] = static_cast<int>(i);
+    }
+    m_rows = std::move(sorted);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(this->index(newPlace[static_cast<size_t>(index.row())], index.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 double addWholeMegabytes(double totalMB, qint64 bytes)
 {
     return roundHalfEven(totalMB + static_cast<double>(bytes) / kBytesPerMB);
@@ -208,7 +370,7 @@ QString importFileSizeText(qint64 bytes)
     return formatMegabytes(roundHalfEvenOneDecimal(static_cast<double>(bytes) / kBytesPerMB)) + QLatin1String(" MB");
 }
 
-void gatherMP3Files(const QString &folder, bool recurse, QStringList &files)
+void gatherMusicFiles(const QString &folder, bool recurse, QStringList &files)
 {
     QSet<QString> visited;
     gatherInto(folder, recurse, files, visited);
@@ -222,7 +384,7 @@ DropSplit splitDroppedPaths(const QStringList &paths)
             continue;
         if (QFileInfo(path).isDir())
             split.folders.append(path);
-        else if (path.contains(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        else if (containsMusicExtension(path))
             split.files.append(path);
     }
     return split;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/rounding.h"
+#include "toipod/audioformat.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -11,7 +12,11 @@
 #include <memory>
 #include <vector>
 
+class clsITunesDB;
+class DuplicateFinder;
 class IMP3TagReader;
+struct NewSong;
+enum class DuplicateOf;
 
 // The columns of the import list, in order.
 namespace ImportColumn {
@@ -35,6 +40,8 @@ struct ImportRow {
     QString cells[ImportColumn::ActualLength];
     qint32 actualLength = 0;  // seconds
     qint64 actualSize = 0;    // bytes
+    AudioFacts facts;         // the stream's kind and sample rate, as read
+    bool duplicate = false;   // already on the iPod or in the list when it was added
 };
 
 // The four panels of the Copy to iPod window's status bar.
@@ -58,9 +65,18 @@ class ImportListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // Whether a row is a duplicate (bool), for the view's mark.
+    static constexpr int DuplicateRole = Qt::UserRole + 1;
+
     // `reader` (not owned) reads every file added; without one, TagLib's reader is used.
     explicit ImportListModel(IMP3TagReader *reader = nullptr, QObject *parent = nullptr);
     ~ImportListModel() override;
+
+    // Rows added from now on are marked when their song is on this iPod (not owned) or already in
+    // the list; nullptr: no marks.
+    void setDuplicateSource(clsITunesDB *db);
+    // The rows marked as duplicates.
+    int duplicateCount() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -93,11 +109,22 @@ public:
 
     StatusFigures statusFigures(const QList<int> &selectedRows) const;
 
+    // Every row as a song for the copy run, in list order, with the values as edited and the marks.
+    QList<NewSong> newSongs() const;
+
+    // Orders the rows by a column, as a click on its header does: the numbers of Track, Bitrate,
+    // Length and File Size by value, the texts as the user's language orders words, case aside;
+    // equal rows keep their order. A column of -1 leaves the order as it is.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
 private:
     std::vector<ImportRow> m_rows;
     QString m_unreadableFiles;
     std::unique_ptr<IMP3TagReader> m_ownReader;  // TagLib's, when no reader was given
     IMP3TagReader *m_reader = nullptr;
+    clsITunesDB *m_duplicateSource = nullptr;
+    // Made when a row is added and dropped when the list changes otherwise, so it knows the rows.
+    std::unique_ptr<DuplicateFinder> m_duplicates;
 };
 
 // A running total of whole megabytes with one more file of `bytes` added: the total is made whole
@@ -108,10 +135,11 @@ double addWholeMegabytes(double totalMB, qint64 bytes);
 QString importColumnHeader(int column);
 // A size in bytes as the list shows it: megabytes to one decimal, "3.5 MB", "4 MB".
 QString importFileSizeText(qint64 bytes);
-// Appends the files of `folder` whose names end in ".mp3" (any case), after those of every folder
-// below it when `recurse`: the deepest folders first. A folder that cannot be listed is skipped.
-void gatherMP3Files(const QString &folder, bool recurse, QStringList &files);
-// Folders (existing ones) and the other paths that contain ".mp3" anywhere, any case.
+// Appends the music files of `folder` (isMusicFileName), after those of every folder below it when
+// `recurse`: the deepest folders first. Files and sibling folders come in natural name order ("2"
+// before "10"). A folder that cannot be listed is skipped.
+void gatherMusicFiles(const QString &folder, bool recurse, QStringList &files);
+// Folders (existing ones) and the other paths that contain a music file's extension anywhere, any case.
 DropSplit splitDroppedPaths(const QStringList &paths);
 // A whole number from 0 to 65535, as a track number must be.
 bool isValidTrackNumber(const QString &value);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "toipod/audioformat.h"
+
 #include <QString>
 
-// What the program asks of an MP3 tag reader: the operations it has always had, one value per key.
+// What the program asks of a music file's tag reader: the operations it has always had, one value
+// per key, and the stream's kind.
 // The getters answer about the file named by the last setFileName; a file that cannot be read
-// (missing, not MPEG audio) makes them throw platform::RuntimeFailure, which getInfo takes for
+// (missing, no audio stream it knows, protected) makes them throw platform::RuntimeFailure, which getInfo takes for
 // "couldn't be read". Tests put a double behind it for the reader's unusable path.
 class IMP3TagReader {
 public:
@@ -25,6 +28,9 @@ public:
     virtual QString getTrack() = 0;
     // The play length in whole seconds, the milliseconds rounded to the nearest (halves to even).
     virtual qint32 getLength() = 0;
+    // The kind of stream and its sample rate. A reader that knows MP3 alone and no sample rate
+    // keeps this answer.
+    virtual AudioFacts getAudioFacts() { return {}; }
 };
 
 // Milliseconds to whole seconds, halves to the even neighbour: 215500 gives 216, 214500 gives 214.

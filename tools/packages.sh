@@ -6,6 +6,7 @@ TARVEX_PACKAGES=(
   gstreamer1.0-plugins-base-apps libtag1-dev sox lame fusefat fuse dosfstools python3 libgpod-dev
   patchelf debootstrap x11-utils mtools libxxhash-dev
   adwaita-icon-theme
+  python3-mutagen gstreamer1.0-libav gstreamer1.0-tools
 )
 
 install_packages() {

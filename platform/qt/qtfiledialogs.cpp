@@ -29,10 +29,10 @@ QString QtFileDialogs::chooseFolder(QObject *owner, const QString &startFolder)
     return folder;
 }
 
-QStringList QtFileDialogs::openFileNames(QObject *owner, const QString &filterName, const QString &pattern)
+QStringList QtFileDialogs::openFileNames(QObject *owner, const QStringList &filters)
 {
     const QStringList files = QFileDialog::getOpenFileNames(ownerWindow(owner), QString(), dialogStartFolder(m_lastFolder),
-                                                            QStringLiteral("%1 (%2)").arg(filterName, pattern));
+                                                            filters.join(QStringLiteral(";;")));
     if (!files.isEmpty())
         m_lastFolder = QFileInfo(files.first()).absolutePath();
     return files;

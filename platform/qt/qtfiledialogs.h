@@ -9,7 +9,7 @@ namespace platform {
 class QtFileDialogs : public IFileDialogs {
 public:
     QString chooseFolder(QObject *owner, const QString &startFolder) override;
-    QStringList openFileNames(QObject *owner, const QString &filterName, const QString &pattern) override;
+    QStringList openFileNames(QObject *owner, const QStringList &filters) override;
     QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                          const QString &pattern) override;
 

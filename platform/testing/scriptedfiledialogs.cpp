@@ -16,9 +16,9 @@ QString ScriptedFileDialogs::chooseFolder(QObject *owner, const QString &startFo
     return m_answers.isEmpty() ? QString() : m_answers.dequeue();
 }
 
-QStringList ScriptedFileDialogs::openFileNames(QObject *owner, const QString &filterName, const QString &pattern)
+QStringList ScriptedFileDialogs::openFileNames(QObject *owner, const QStringList &filters)
 {
-    m_opened.append({false, owner, {}, QStringLiteral("%1 (%2)").arg(filterName, pattern)});
+    m_opened.append({false, owner, {}, filters.join(QStringLiteral(";;"))});
     const QString answer = m_answers.isEmpty() ? QString() : m_answers.dequeue();
     return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

@@ -29,7 +29,7 @@ public:
     const QList<Opened> &opened() const { return m_opened; }
 
     QString chooseFolder(QObject *owner, const QString &startFolder) override;
-    QStringList openFileNames(QObject *owner, const QString &filterName, const QString &pattern) override;
+    QStringList openFileNames(QObject *owner, const QStringList &filters) override;
     QString saveFileName(QObject *owner, const QString &fileName, const QString &filterName,
                          const QString &pattern) override;
 

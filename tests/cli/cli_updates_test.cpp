@@ -105,7 +105,10 @@ protected:
     {
         source(QStringLiteral("big.mp3"), 24 << 20);
         source(QStringLiteral("small.mp3"));
-        const auto addBig = [this] { return QStringList{QStringLiteral("add"), source(QStringLiteral("big.mp3"))}; };
+        // The same files go again and again: duplicates allowed.
+        const auto addBig = [this] {
+            return QStringList{QStringLiteral("add"), QStringLiteral("--allow-duplicates"), source(QStringLiteral("big.mp3"))};
+        };
         const auto removeMany = [] {
             QStringList arguments{QStringLiteral("remove")};
             for (int i = 0; i < 4; ++i)
@@ -127,8 +130,8 @@ protected:
                 afterEach();  // the database is the old one or the new one
 
                 QByteArray err;
-                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("After"),
-                               source(QStringLiteral("small.mp3"))},
+                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--allow-duplicates"), QStringLiteral("--title"),
+                               QStringLiteral("After"), source(QStringLiteral("small.mp3"))},
                               nullptr, &err),
                           0)
                     << err.toStdString();
@@ -427,8 +430,8 @@ TEST_F(CliUpdates, aKillAtEachSwapOfTheUnitIsCompletedOrRolledBack)
             if (nextIsAStart) {
                 ASSERT_EQ(run({QStringLiteral("info")}), 0);
             } else {
-                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--title"), QStringLiteral("After"),
-                               source(QStringLiteral("after.mp3"))}),
+                ASSERT_EQ(run({QStringLiteral("add"), QStringLiteral("--allow-duplicates"), QStringLiteral("--title"),
+                               QStringLiteral("After"), source(QStringLiteral("after.mp3"))}),
                           0);
             }
             QStringList expected;

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <QDateTime>
+#include <QSet>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,7 +249,11 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
     testutil::writeFile(full.filename, "full audio");
     EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(titleOnly)));
     EXPECT_TRUE(updatecheck::succeededQuietly(db.addSongToWriteList(full)));
+    const qint64 writtenFrom = QDateTime::currentSecsSinceEpoch();
     ASSERT_TRUE(updatecheck::succeededQuietly(db.writeChangesToFile()));
+    const qint64 writtenUntil = QDateTime::currentSecsSinceEpoch();
+    constexpr qint64 kMacEpochOffset = 2082844800;  // 1904 to 1970
+    QSet<quint64> dbids;
 
     const QByteArray after = ipod.readDatabase();
     EXPECT_EQ(dbcheck::layoutProblems(after), QStringList());
@@ -298,10 +306,21 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
         qint64 stringsLength = 0;
         for (const auto &[type, text] : strings)
             stringsLength += 40 + 2 * (type == 2 ? location.size() : text.size());
+        // Each new song has its own non-zero 64-bit ID and the time it was added, on the iPod's clock
+        // (seconds since 1904); an MP3 file is marked as one, for the firmware's decoder.
+        const quint64 dbid = qFromLittleEndian<quint64>(after.constData() + at + 112);
+        EXPECT_NE(dbid, 0u);
+        EXPECT_FALSE(dbids.contains(dbid));
+        dbids.insert(dbid);
+        const quint32 added = u32(after, at + 104);
+        EXPECT_GE(qint64(added), writtenFrom + kMacEpochOffset);
+        EXPECT_LE(qint64(added), writtenUntil + kMacEpochOffset);
         EXPECT_EQ(after.mid(at, 156).toHex(' '),
                   QByteArray(Bytes(156).tag("mhit").u32(4, 156).u32(8, quint32(156 + stringsLength)).u8(12, quint8(strings.size()))
-                                 .u32(16, quint32(e.id)).u8(20, 1).u32(36, e.sizeBytes).u32(40, quint32(e.song->length * 1000))
-                                 .u32(44, quint32(e.song->trackNbr)).u32(56, quint32(e.song->bitrate)))
+                                 .u32(16, quint32(e.id)).u8(20, 1).u32(24, 0x4d503320).u8(29, 1).u32(36, e.sizeBytes)
+                                 .u32(40, quint32(e.song->length * 1000)).u32(44, quint32(e.song->trackNbr))
+                                 .u32(56, quint32(e.song->bitrate)).u32(104, added).u32(112, quint32(dbid))
+                                 .u32(116, quint32(dbid >> 32)).u8(126, 0xff).u8(127, 0xff).u8(144, 0x0c))
                       .toHex(' '));
         if (e.song == &titleOnly) {
             EXPECT_EQ(length, 156 + (40 + 2 * 4) + (40 + 2 * location.size()) + (40 + 30));

@@ -191,7 +191,7 @@ TEST(QtFileDialogs, StartInTheLastFolderUsedElseMusicElseHome)
     SeenDialog seen;
     // Nothing used yet and no Music folder: home.
     answerNextDialog(&seen, QString());
-    EXPECT_TRUE(dialogs.openFileNames(nullptr, QStringLiteral("MP3 files"), QStringLiteral("*.mp3")).isEmpty());
+    EXPECT_TRUE(dialogs.openFileNames(nullptr, {QStringLiteral("MP3 files (*.mp3)")}).isEmpty());
     EXPECT_EQ(seen.folder, home);
 
     // With a Music folder: there; the save dialog proposes its file name in it.
@@ -207,7 +207,7 @@ TEST(QtFileDialogs, StartInTheLastFolderUsedElseMusicElseHome)
 
     // A file chosen: every dialog then starts in its folder.
     answerNextDialog(&seen, album + QStringLiteral("/a.mp3"));
-    EXPECT_EQ(dialogs.openFileNames(nullptr, QStringLiteral("MP3 files"), QStringLiteral("*.mp3")),
+    EXPECT_EQ(dialogs.openFileNames(nullptr, {QStringLiteral("MP3 files (*.mp3)")}),
               QStringList{album + QStringLiteral("/a.mp3")});
     answerNextDialog(&seen, QString());
     dialogs.chooseFolder(nullptr, QString());
@@ -220,7 +220,7 @@ TEST(QtFileDialogs, StartInTheLastFolderUsedElseMusicElseHome)
     answerNextDialog(&seen, home);
     EXPECT_EQ(dialogs.chooseFolder(nullptr, QString()), home);
     answerNextDialog(&seen, QString());
-    dialogs.openFileNames(nullptr, QStringLiteral("MP3 files"), QStringLiteral("*.mp3"));
+    dialogs.openFileNames(nullptr, {QStringLiteral("MP3 files (*.mp3)")});
     EXPECT_EQ(seen.folder, home);
     answerNextDialog(&seen, QString());
     dialogs.chooseFolder(nullptr, album);

@@ -402,7 +402,8 @@ TEST_F(CopyToIPodWindowTest, AddFileTakesSeveralFilesInTheDialogsOrder)
     w->toolbarButton(QStringLiteral("addFile"))->trigger();
     ASSERT_EQ(dialogs.opened().size(), 1);
     EXPECT_FALSE(dialogs.opened().first().folderChooser);
-    EXPECT_EQ(dialogs.opened().first().filter, QStringLiteral("MP3 files (*.mp3)"));
+    EXPECT_EQ(dialogs.opened().first().filter,
+              QStringLiteral("Music files (*.mp3 *.m4a *.m4b *.wav *.aif *.aiff);;MP3 files (*.mp3)"));
     EXPECT_EQ(column(*w, ImportColumn::Title), (QStringList{QStringLiteral("G"), QStringLiteral("Alpha")}));
     // Cancelled: nothing, and no message.
     w->addFile();
@@ -967,3 +968,93 @@ TEST_F(CopyToIPodWindowTest, ARunWaitsForADeletionInProgress)
     EXPECT_EQ(w->model()->rowCount(), 1);
     testutil::closeProgressWindow();
 }
+
+namespace {
+
+bool markedDuplicate(const frmCopyToIPod &w, int row)
+{
+    return w.model()->index(row, 0).data(ImportListModel::DuplicateRole).toBool();
+}
+
+int songsTitled(clsITunesDB &db, const QString &title)
+{
+    int count = 0;
+    for (qint32 i = 0; i < db.nbrIPodSongs; ++i)
+        count += db.getSong(i).Title == title ? 1 : 0;
+    return count;
+}
+
+// A song already in the list or on the iPod is marked as it is added; the run asks once about all of
+// them: No copies the others, Yes copies them too.
+TEST_F(CopyToIPodWindowTest, DuplicatesAreMarkedAndAskedAboutOnce)
+{
+    QTemporaryDir ipod;
+    ASSERT_TRUE(makeDemoIPod(ipod.path()));
+    MainOn m(ipod.path());
+    ASSERT_TRUE(m.started);
+
+    frmCopyToIPod *w = openThroughToolbar(*m.window);
+    ASSERT_NE(w, nullptr);
+    w->addFiles({pc.path("two/d.mp3"), pc.path("one/a.mp3"), pc.path("two/d.mp3")});
+    ASSERT_EQ(w->model()->rowCount(), 3);
+    EXPECT_EQ((QList<bool>{markedDuplicate(*w, 0), markedDuplicate(*w, 1), markedDuplicate(*w, 2)}),
+              (QList<bool>{false, false, true}));
+    EXPECT_FALSE(w->model()->index(2, 3).data(Qt::ToolTipRole).toString().isEmpty());
+    m.messages.clear();
+    m.messages.queueAnswer(MessageAnswer::No);
+    w->toolbarButton(QStringLiteral("import"))->trigger();
+    settle();
+    ASSERT_FALSE(m.messages.shown().isEmpty());
+    EXPECT_EQ(m.messages.shown().first().icon, MessageIcon::Question);
+    EXPECT_EQ(m.messages.shown().first().buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(m.messages.shown().first().text, QStringLiteral("1 songs are already on the iPod. Copy them again?"));
+    EXPECT_EQ(songsTitled(m.db(), QStringLiteral("Delta")), 1);
+    EXPECT_EQ(songsTitled(m.db(), QStringLiteral("Alpha")), 1);
+
+    // The same folder again: both songs are on the iPod now; Yes copies them again.
+    w = openThroughToolbar(*m.window);
+    ASSERT_NE(w, nullptr);
+    w->addFiles({pc.path("two/d.mp3"), pc.path("one/a.mp3")});
+    EXPECT_TRUE(markedDuplicate(*w, 0));
+    EXPECT_TRUE(markedDuplicate(*w, 1));
+    m.messages.clear();
+    m.messages.queueAnswer(MessageAnswer::Yes);
+    w->toolbarButton(QStringLiteral("import"))->trigger();
+    settle();
+    ASSERT_FALSE(m.messages.shown().isEmpty());
+    EXPECT_EQ(m.messages.shown().first().text, QStringLiteral("2 songs are already on the iPod. Copy them again?"));
+    EXPECT_EQ(songsTitled(m.db(), QStringLiteral("Delta")), 2);
+    EXPECT_EQ(songsTitled(m.db(), QStringLiteral("Alpha")), 2);
+}
+
+// A click on a column header sorts the rows by it, numbers by value; a second click reverses.
+TEST_F(CopyToIPodWindowTest, AClickOnAColumnHeaderSortsTheList)
+{
+    StartedWindow s;
+    frmCopyToIPod *w = openThroughToolbar(*s.window);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    // Bravo is track 2, Alpha 1, Delta none; Delta lasts 3.6 s, E 1.8 s.
+    w->addFiles({pc.path("one/B.MP3"), pc.path("two/d.mp3"), pc.path("loose/e.mp3"), pc.path("one/a.mp3")});
+    EXPECT_EQ(column(*w, 0), (QStringList{"Bravo", "Delta", "E", "Alpha"}));  // the order added
+    QHeaderView *header = w->grdImport()->header();
+    const auto clickHeader = [header](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(ImportColumn::Title);
+    EXPECT_EQ(column(*w, 0), (QStringList{"Alpha", "Bravo", "Delta", "E"}));
+    clickHeader(ImportColumn::Title);
+    EXPECT_EQ(column(*w, 0), (QStringList{"E", "Delta", "Bravo", "Alpha"}));
+    clickHeader(ImportColumn::Track);
+    EXPECT_EQ(column(*w, 0).mid(2), (QStringList{"Alpha", "Bravo"}));
+    // The selection follows its rows.
+    selectRows(*w, {3});
+    const QString selected = column(*w, 0).at(3);
+    clickHeader(ImportColumn::Length);
+    ASSERT_EQ(w->getSelectedRows().size(), 1);
+    EXPECT_EQ(column(*w, 0).at(w->getSelectedRows().first() - 1), selected);
+    EXPECT_EQ(column(*w, 0).first(), QStringLiteral("E"));
+}
+
+}  // namespace

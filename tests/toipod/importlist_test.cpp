@@ -61,7 +61,7 @@ TEST_F(ImportListTest, FolderSearchPutsTheDeepestFoldersFirst)
     ASSERT_TRUE(QFile::link(path(QStringLiteral("top")), path(QStringLiteral("top/sub2/loop"))));
 
     QStringList files;
-    gatherMP3Files(path(QStringLiteral("top")), true, files);
+    gatherMusicFiles(path(QStringLiteral("top")), true, files);
     QStringList sorted = files;
     sorted.sort();
     EXPECT_EQ(sorted, (QStringList{path(QStringLiteral("top/SONG.MP3")), path(QStringLiteral("top/a.mp3")),
@@ -76,26 +76,42 @@ TEST_F(ImportListTest, FolderSearchPutsTheDeepestFoldersFirst)
 
     // A folder named with a trailing separator (as a drive's root is) gives paths with one separator.
     QStringList slashed;
-    gatherMP3Files(path(QStringLiteral("top/")), false, slashed);
+    gatherMusicFiles(path(QStringLiteral("top/")), false, slashed);
     for (const QString &file : std::as_const(slashed))
         EXPECT_FALSE(file.contains(QLatin1String("//"))) << file.toStdString();
     EXPECT_EQ(slashed.size(), 2);
 
     // Answering No: only the files directly inside, appended to what the list holds.
     QStringList flat{QStringLiteral("earlier")};
-    gatherMP3Files(path(QStringLiteral("top")), false, flat);
+    gatherMusicFiles(path(QStringLiteral("top")), false, flat);
     flat.sort();
     EXPECT_EQ(flat, (QStringList{path(QStringLiteral("top/SONG.MP3")), path(QStringLiteral("top/a.mp3")),
                                  QStringLiteral("earlier")}));
 }
 
-// gatherMP3Files as a user whom permissions bind: root lists every folder, so as root the search runs
+// The music files of a folder in natural name order ("2" before "10", case aside), every kind the
+// iPod plays and the protected .m4p to be named; the folders too, still the deepest first.
+TEST_F(ImportListTest, FolderSearchTakesEveryMusicKindInNaturalOrder)
+{
+    for (const char *name : {"Track 10.mp3", "track 2.m4a", "Track 1.wav", "Track 3.AIFF", "Track 4.aif", "Track 11.m4b",
+                             "Track 12.m4p", "cover.jpg", "Track 9.ogg", "d10/x.mp3", "d9/y.mp3"})
+        make(QStringLiteral("music/") + QLatin1String(name));
+    QStringList files;
+    gatherMusicFiles(path(QStringLiteral("music")), true, files);
+    QStringList names;
+    for (const QString &file : std::as_const(files))
+        names << file.mid(path(QStringLiteral("music/")).size());
+    EXPECT_EQ(names, (QStringList{"d9/y.mp3", "d10/x.mp3", "Track 1.wav", "track 2.m4a", "Track 3.AIFF", "Track 4.aif",
+                                  "Track 10.mp3", "Track 11.m4b", "Track 12.m4p"}));
+}
+
+// gatherMusicFiles as a user whom permissions bind: root lists every folder, so as root the search runs
 // in a child process that has become nobody.
 QStringList gatherAsOrdinaryUser(const QString &folder)
 {
     if (::geteuid() != 0) {
         QStringList files;
-        gatherMP3Files(folder, true, files);
+        gatherMusicFiles(folder, true, files);
         return files;
     }
     int fds[2];
@@ -107,7 +123,7 @@ QStringList gatherAsOrdinaryUser(const QString &folder)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(2);
         QStringList files;
-        gatherMP3Files(folder, true, files);
+        gatherMusicFiles(folder, true, files);
         const QByteArray out = files.join(QLatin1Char('\n')).toUtf8();
         const bool written = ::write(fds[1], out.constData(), static_cast<size_t>(out.size())) == out.size();
         ::_exit(written ? 0 : 3);

@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "platform/runtimefailure.h"
 #include "shell/modOpenDir.h"
+#include "toipod/audioformat.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/importlist.h"
 #include "toipod/widgets/frmGetInfo.h"
@@ -74,6 +75,7 @@ frmCopyToIPod::frmCopyToIPod(QWidget *owner, clsITunesDB &db, std::function<void
 
     m_grdImport->setObjectName(QStringLiteral("grdImport"));
     m_grdImport->setModel(m_model);
+    m_model->setDuplicateSource(&m_db);
     QHeaderView *header = m_grdImport->header();
     header->setMinimumSectionSize(1);
     for (int column = 0; column < m_model->columnCount(); ++column) {
@@ -209,7 +211,7 @@ void frmCopyToIPod::addFile()
     if (m_running)
         return;
     const QStringList chosen =
-        platform::fileDialogs().openFileNames(this, QStringLiteral("MP3 files"), QStringLiteral("*.mp3"));
+        platform::fileDialogs().openFileNames(this, musicFileDialogFilters());
     if (!chosen.isEmpty())
         addFiles(chosen);
 }
@@ -271,7 +273,7 @@ bool frmCopyToIPod::addFolderContents(const QString &folder, bool ask)
         QCoreApplication::processEvents();
     }
     QStringList files;
-    gatherMP3Files(folder, recurse, files);
+    gatherMusicFiles(folder, recurse, files);
     // The window repaints and takes its events between two files, often enough to stay responsive
     // but not after every small file, which would cost more than reading it.
     const platform::KeepResponsive keepResponsive = platform::eventPump();
@@ -411,6 +413,13 @@ void frmCopyToIPod::copyToIPod()
         CopyToIPodRun run(m_db, progressWindow());
         if (m_freeSpaceProbe)
             run.setFreeSpaceProbe(m_freeSpaceProbe);
+        // Asked once for all the marked rows; No copies the others.
+        run.setDuplicateQuestion([](int duplicates) {
+            return platform::showMessage(platform::MessageIcon::Question,
+                                         QStringLiteral("%1 songs are already on the iPod. Copy them again?").arg(duplicates),
+                                         platform::MessageButtons::YesNo)
+                   == platform::MessageAnswer::Yes;
+        });
         outcome = run.run(*m_model);
     } catch (const platform::RuntimeFailure &failure) {
         // The new database is in place but could not be read again: the program cannot go on.

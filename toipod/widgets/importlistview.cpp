@@ -1,5 +1,11 @@
 #include "toipod/widgets/importlistview.h"
 
+#include "toipod/importlist.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -35,6 +41,23 @@ QStringList takePaths(QDropEvent *event)
     return paths;
 }
 
+// Marks a duplicate row with the style's warning picture before its title.
+class DuplicateMarkDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != ImportColumn::Title || !index.data(ImportListModel::DuplicateRole).toBool())
+            return;
+        const QStyle *style = option->widget ? option->widget->style() : QApplication::style();
+        option->icon = style->standardIcon(QStyle::SP_MessageBoxWarning);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
 }  // namespace
 
 ImportListView::ImportListView(QWidget *parent) : QTreeView(parent)
@@ -46,7 +69,10 @@ ImportListView::ImportListView(QWidget *parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSortingEnabled(false);
+    // A click on a column header sorts the rows by it; until then they stand in the order added.
+    header()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
+    setItemDelegate(new DuplicateMarkDelegate(this));
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     // The drops are ours, not the model's: the view takes them itself.

@@ -80,6 +80,15 @@ PeerSong peerSong(const Itdb_Track *track)
     song.rating = track->rating;
     song.playCount = track->playcount;
     song.bitrate = track->bitrate;
+    song.sampleRate = track->samplerate;
+    song.sampleRate2 = track->samplerate2;
+    song.dbid = track->dbid;
+    song.filetypeMarker = track->filetype_marker;
+    song.type1 = track->type1;
+    song.type2 = track->type2;
+    song.unk126 = track->unk126;
+    song.unk144 = track->unk144;
+    song.timeAdded = static_cast<qint64>(track->time_added);
     return song;
 }
 
@@ -375,6 +384,40 @@ PeerDatabase makeVariedDatabase(int songCount, quint32 seed)
     PeerPlaylist podcasts{QStringLiteral("Podcasts"), true, false, indexes({0, 5, 6})};
     db.playlists = {favourites, roadTrip, empty, mixed, podcasts};
     return db;
+}
+
+}  // namespace gpodpeer
+
+namespace gpodpeer {
+
+bool addFile(const QString &ipodRoot, const QString &file, const PeerSong &song, QString *error)
+{
+    // libgpod spreads the files over the music folders that exist.
+    for (int f = 0; f < 20; ++f) {
+        const QString folder = ipodRoot + QStringLiteral("/iPod_Control/Music/F%1").arg(f, 2, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(folder))
+            return fail(error, QStringLiteral("cannot create %1").arg(folder));
+    }
+    if (!QDir().mkpath(ipodRoot + QStringLiteral("/iPod_Control/iTunes")))
+        return fail(error, QStringLiteral("cannot create the iTunes folder below %1").arg(ipodRoot));
+    ItdbPtr itdb(itdb_new());
+    itdb_set_mountpoint(itdb.get(), QFile::encodeName(ipodRoot).constData());
+    Itdb_Playlist *master = itdb_playlist_new("iPod", FALSE);
+    itdb_playlist_set_mpl(master);
+    itdb_playlist_add(itdb.get(), master, -1);
+    PeerSong tags = song;
+    tags.ipodPath.clear();
+    Itdb_Track *track = newTrack(tags);
+    track->transferred = FALSE;
+    track->samplerate = static_cast<guint16>(song.sampleRate);
+    itdb_track_add(itdb.get(), track, -1);
+    itdb_playlist_add_track(master, track, -1);
+    GError *gerror = nullptr;
+    if (!itdb_cp_track_to_ipod(track, QFile::encodeName(file).constData(), &gerror))
+        return fail(error, QStringLiteral("libgpod cannot copy %1: %2").arg(file, takeMessage(gerror)));
+    if (!itdb_write(itdb.get(), &gerror))
+        return fail(error, QStringLiteral("libgpod cannot write the database: %1").arg(takeMessage(gerror)));
+    return true;
 }
 
 }  // namespace gpodpeer

@@ -55,6 +55,15 @@ struct PeerSong {
     quint32 rating = 0;  // 0..100, 20 per star
     qint32 bitrate = 0;
     quint32 playCount = 0;  // read: with the iPod's "Play Counts" added when the whole iPod is read
+    // The fields the firmware picks a decoder and links songs by (read only; addFile sets
+    // sampleRate from the caller, libgpod the others).
+    quint32 sampleRate = 0;
+    float sampleRate2 = 0;      // the same as a float
+    quint64 dbid = 0;           // the 64-bit database ID
+    quint32 filetypeMarker = 0; // the extension as four characters, "MP3 " = 0x4d503320
+    quint32 type1 = 0, type2 = 0;
+    quint32 unk126 = 0, unk144 = 0;
+    qint64 timeAdded = 0;       // seconds since 1970
 };
 
 struct PeerPlaylist {
@@ -103,6 +112,12 @@ std::optional<QList<quint32>> readOnTheGo(const QString &ipodRoot, QString *erro
 // writeDatabase); removeSong keeps them right. The On-The-Go list is neither read nor written.
 bool rewriteDatabase(const QString &ipodRoot, const QString &targetRoot,
                      const std::function<void(PeerDatabase &)> &change, QString *error);
+// Adds `file` to the iPod at `ipodRoot` as libgpod adds a file for a program that read its tags:
+// a track with `song`'s tags, length, bit rate, sample rate and file type text, copied onto the
+// iPod with itdb_cp_track_to_ipod, the database written anew with this one song. Read the result
+// back with readDatabase.
+bool addFile(const QString &ipodRoot, const QString &file, const PeerSong &song, QString *error);
+
 // Drops songs[index] and its playlist entries, keeping the other entries' indexes right.
 void removeSong(PeerDatabase &db, int index);
 
