@@ -6,6 +6,7 @@
 #include "cli/m3ucommand.h"
 #include "common/format.h"
 #include "common/productinfo.h"
+#include "common/progress.h"
 #include "database/clsITunesDB.h"
 #include "database/updateguard.h"
 #include "platform/runtimefailure.h"
@@ -14,7 +15,6 @@
 #include "toipod/clsMP3File.h"
 #include "toipod/copytoipodrun.h"
 #include "toipod/duplicates.h"
-#include "topc/progress.h"
 #include "toipod/importlist.h"
 
 #include <QFileInfo>

@@ -15,6 +15,7 @@ cleanup() {
   for m in sys proc dev; do
     if mountpoint -q "$root/$m" 2>/dev/null; then umount -R "$root/$m" || true; fi
   done
+  if mountpoint -q "$root" 2>/dev/null; then umount "$root" || true; fi
 }
 trap cleanup EXIT
 cleanup
@@ -28,6 +29,8 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 git clone --quiet --no-hardlinks "$src" "$root/work/tarvex"
 echo "fresh_root: root made in $(( $(date +%s) - started )) s; running ./test.sh at $(git -C "$src" rev-parse --short HEAD)" >&2
 
+# The root is a mount point of its own, as "/" is on a real machine (the mount table lists it).
+mount --bind "$root" "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
