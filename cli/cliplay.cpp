@@ -39,7 +39,19 @@ int playSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextS
     // The player module, and GStreamer with it, is loaded here: the other commands never load it.
     platform::PlayerModule &module = platform::PlayerModule::program();
     std::unique_ptr<platform::IAudioBackend> audio;
-    if (const QString missing = module.missingComponent(); !missing.isEmpty() || !(audio = module.createBackend())) {
+    // Every kind of song named must be playable (an AAC song needs more than an MP3), before any is.
+    QList<platform::AudioFormat> formats{platform::AudioFormat::Mp3};
+    for (const qint32 index : songs) {
+        const platform::AudioFormat format = platform::audioFormatOfFile(db.getSong(index).filename);
+        if (!formats.contains(format))
+            formats.append(format);
+    }
+    QString missing;
+    for (const platform::AudioFormat format : formats) {
+        if (missing.isEmpty())
+            missing = module.missingComponent(format);
+    }
+    if (!missing.isEmpty() || !(audio = module.createBackend())) {
         err << QStringLiteral("Songs cannot be played on this system: %1 is missing.").arg(missing) << Qt::endl;
         return 1;
     }

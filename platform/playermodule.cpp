@@ -50,7 +50,14 @@ AudioFormat audioFormatOfFile(const QString &path)
 {
     static const QStringList mp4{QStringLiteral("m4a"), QStringLiteral("m4b"), QStringLiteral("m4p"),
                                  QStringLiteral("mp4"), QStringLiteral("aac")};
-    return mp4.contains(QFileInfo(path).suffix().toLower()) ? AudioFormat::Mp4 : AudioFormat::Mp3;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (mp4.contains(suffix))
+        return AudioFormat::Mp4;
+    if (suffix == QLatin1String("wav"))
+        return AudioFormat::Wav;
+    if (suffix == QLatin1String("aif") || suffix == QLatin1String("aiff"))
+        return AudioFormat::Aiff;
+    return AudioFormat::Mp3;
 }
 
 PlayerModule &PlayerModule::program()

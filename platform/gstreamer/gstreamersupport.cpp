@@ -51,6 +51,15 @@ QString missingGStreamerComponent(AudioFormat format)
         if (!hasDecoderFor("audio/mpeg, mpegversion=(int)4, stream-format=(string)raw") || !hasDecoderFor("audio/x-alac"))
             return QStringLiteral("gstreamer1.0-libav");
         break;
+    case AudioFormat::Wav:
+        if (!hasElement("wavparse"))
+            return QStringLiteral("gstreamer1.0-plugins-good");
+        break;
+    case AudioFormat::Aiff:
+        // Debian's good plug-ins have no AIFF reader: FFmpeg's (libav) or the bad plug-ins' reads it.
+        if (!hasElement("avdemux_aiff") && !hasElement("aiffparse"))
+            return QStringLiteral("gstreamer1.0-libav");
+        break;
     }
     return QString();
 }

@@ -1,4 +1,4 @@
-// Prints what playback of MP3 files (or, given "mp4", of MP4 audio files) lacks on this system, an
+// Prints what playback of MP3 files (or, given "mp4", "wav" or "aiff", of those) lacks on this system, an
 // empty line when nothing: run by playermodule_test under GStreamer plug-in folders of its choosing.
 #include "platform/playermodule.h"
 
@@ -8,9 +8,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool mp4 = app.arguments().value(1) == QLatin1String("mp4");
-    QTextStream(stdout) << platform::PlayerModule::program().missingComponent(mp4 ? platform::AudioFormat::Mp4
-                                                                                 : platform::AudioFormat::Mp3)
-                        << Qt::endl;
+    // The kind of song by a file name of that kind: "mp3", "mp4", "wav", "aiff".
+    const platform::AudioFormat format = platform::audioFormatOfFile(QStringLiteral("song.") + app.arguments().value(1));
+    QTextStream(stdout) << platform::PlayerModule::program().missingComponent(format) << Qt::endl;
     return 0;
 }

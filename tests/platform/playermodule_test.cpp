@@ -29,7 +29,7 @@ void linkPluginsExcept(const QString &folder, const QStringList &leftOut)
 }
 
 // `pluginFolder` empty: GStreamer's own plug-ins. A fresh registry each time, so none is reused.
-// `module`: the player module to load instead of the built one. `format`: "mp3" or "mp4".
+// `module`: the player module to load instead of the built one. `format`: "mp3", "mp4", "wav" or "aiff".
 QString missingWith(const QString &pluginFolder, const QString &work, const QString &module = QString(),
                     const QString &format = QStringLiteral("mp3"))
 {
@@ -54,7 +54,7 @@ QString missingWith(const QString &pluginFolder, const QString &work, const QStr
 
 TEST(PlayerModule, namesWhatGStreamerLacks)
 {
-    for (const char *plugin : {"libgstmpg123.so", "libgstpulseaudio.so", "libgstlibav.so", "libgstisomp4.so"})
+    for (const char *plugin : {"libgstmpg123.so", "libgstpulseaudio.so", "libgstlibav.so", "libgstisomp4.so", "libgstwavparse.so"})
         ASSERT_TRUE(QFileInfo(kSystemPlugins + QLatin1Char('/') + QLatin1String(plugin)).exists())
             << plugin << " (plugins-good, libav) is part of the test machine";
     QTemporaryDir work;
@@ -70,6 +70,9 @@ TEST(PlayerModule, namesWhatGStreamerLacks)
     const QString withoutSink = folder("without-sink", {QStringLiteral("libgstpulseaudio.so")});
     const QString withoutLibav = folder("without-libav", {QStringLiteral("libgstlibav.so")});
     const QString withoutMp4 = folder("without-mp4", {QStringLiteral("libgstisomp4.so")});
+    const QString withoutWav = folder("without-wav", {QStringLiteral("libgstwavparse.so")});
+    // AIFF is read by FFmpeg's plug-in or, where installed, by the bad plug-ins' reader.
+    const QString withoutAiff = folder("without-aiff", {QStringLiteral("libgstlibav.so"), QStringLiteral("libgstaiff.so")});
 
     const struct {
         QString plugins;
@@ -85,6 +88,12 @@ TEST(PlayerModule, namesWhatGStreamerLacks)
         {withoutLibav, "mp3", ""},  // MP3 needs no FFmpeg
         {withoutLibav, "mp4", "gstreamer1.0-libav"},
         {withoutMp4, "mp4", "gstreamer1.0-plugins-good"},
+        {QString(), "wav", ""},
+        {QString(), "aiff", ""},
+        {withoutWav, "wav", "gstreamer1.0-plugins-good"},
+        {withoutWav, "mp3", ""},
+        {withoutAiff, "aiff", "gstreamer1.0-libav"},
+        {withoutAiff, "wav", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(missingWith(c.plugins, work.path(), QString(), QLatin1String(c.format)), QLatin1String(c.named))

@@ -87,10 +87,17 @@ bool linkPluginsExcept(const QString &folder, const QStringList &leftOut)
 }  // namespace
 
 // Where the player module cannot load, or GStreamer lacks the MP3 decoder or the sound server's
-// sink, the command names the package to install and fails; the commands that do not play work.
+// sink, or FFmpeg's plug-in for an AAC song among those named, the command names the package to
+// install and fails; the commands that do not play work.
 TEST(CliPlay, whatPlaybackLacksIsNamedByItsPackage)
 {
     playbacktest::PlaybackIPod ipod(1);
+    // Song 1: an AAC song, added as a user adds one.
+    QProcess add;
+    add.start(QStringLiteral(TARVEX_CLI_PATH), {QStringLiteral("--ipod"), ipod.root(), QStringLiteral("add"),
+                                                QStringLiteral(TARVEX_MUSIC_DIR "/aac.m4a")});
+    ASSERT_TRUE(add.waitForFinished(60000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     QString error;
@@ -98,17 +105,21 @@ TEST(CliPlay, whatPlaybackLacksIsNamedByItsPackage)
     ASSERT_FALSE(brokenModule.isEmpty()) << error.toStdString();
     const QString withoutMp3 = work.path() + QStringLiteral("/without-mp3");
     const QString withoutSink = work.path() + QStringLiteral("/without-sink");
+    const QString withoutLibav = work.path() + QStringLiteral("/without-libav");
     ASSERT_TRUE(linkPluginsExcept(withoutMp3, {QStringLiteral("libgstmpg123.so"), QStringLiteral("libgstlibav.so")}));
     ASSERT_TRUE(linkPluginsExcept(withoutSink, {QStringLiteral("libgstpulseaudio.so")}));
+    ASSERT_TRUE(linkPluginsExcept(withoutLibav, {QStringLiteral("libgstlibav.so")}));
 
     const struct {
         QString module;   // empty: the built one
         QString plugins;  // empty: GStreamer's own
         QString named;
+        QStringList songs = {QStringLiteral("0")};
     } cases[] = {
         {brokenModule, QString(), QStringLiteral("libgstreamer1.0-0")},
         {QString(), withoutMp3, QStringLiteral("gstreamer1.0-plugins-good")},
         {QString(), withoutSink, QStringLiteral("gstreamer1.0-pulseaudio")},
+        {QString(), withoutLibav, QStringLiteral("gstreamer1.0-libav"), {QStringLiteral("0"), QStringLiteral("1")}},
     };
     int run = 0;
     for (const auto &c : cases) {
@@ -128,7 +139,7 @@ TEST(CliPlay, whatPlaybackLacksIsNamedByItsPackage)
             EXPECT_TRUE(cli->waitForFinished(60000));
             return cli;
         };
-        const auto play = runCli({QStringLiteral("play"), QStringLiteral("0")});
+        const auto play = runCli(QStringList{QStringLiteral("play")} + c.songs);
         EXPECT_EQ(play->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(play->exitCode(), 1);
         EXPECT_EQ(QString::fromUtf8(play->readAllStandardError()),
@@ -136,6 +147,6 @@ TEST(CliPlay, whatPlaybackLacksIsNamedByItsPackage)
         EXPECT_TRUE(play->readAllStandardOutput().isEmpty());
         const auto info = runCli({QStringLiteral("info")});
         EXPECT_EQ(info->exitCode(), 0) << c.named.toStdString();
-        EXPECT_TRUE(info->readAllStandardOutput().contains("songs: 1")) << c.named.toStdString();
+        EXPECT_TRUE(info->readAllStandardOutput().contains("songs: 2")) << c.named.toStdString();
     }
 }
