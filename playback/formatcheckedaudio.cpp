@@ -17,8 +17,8 @@ void FormatCheckedAudio::open(const QString &path)
         if (!missing.isEmpty()) {
             m_device->close();
             m_refusal = QStringLiteral("Songs of this kind cannot be played on this system: %1 is missing.").arg(missing);
-            if (!m_told.contains(kind)) {
-                m_told.insert(kind);
+            if (!m_told.contains(missing)) {
+                m_told.insert(missing);
                 m_tell(missing);
             }
             return;

@@ -1,5 +1,5 @@
 // The audio device that refuses songs of a kind the system cannot play: the song is not opened and
-// reads as finished, so the player goes on; what is missing is told once per kind; the kinds that
+// reads as finished, so the player goes on; what is missing is told once; the kinds that
 // can be played pass straight through to the device, asked about once.
 #include "platform/testing/scriptedaudiobackend.h"
 #include "playback/clsMP3Player.h"
@@ -17,7 +17,7 @@ struct CheckedDevice {
     QStringList told;
     std::unique_ptr<FormatCheckedAudio> audio;
 
-    // Only MP4 songs (AAC, Apple Lossless) lack something: FFmpeg's plug-in.
+    // MP4 songs (AAC, Apple Lossless) and AIFF songs lack FFmpeg's plug-in; MP3 and WAV lack nothing.
     CheckedDevice()
     {
         auto scripted = std::make_unique<platform::ScriptedAudioBackend>();
@@ -26,7 +26,8 @@ struct CheckedDevice {
             std::move(scripted),
             [this](platform::AudioFormat format) {
                 ++asked[format];
-                return format == platform::AudioFormat::Mp4 ? QStringLiteral("gstreamer1.0-libav") : QString();
+                const bool needsLibav = format == platform::AudioFormat::Mp4 || format == platform::AudioFormat::Aiff;
+                return needsLibav ? QStringLiteral("gstreamer1.0-libav") : QString();
             },
             [this](const QString &missing) { told.append(missing); });
     }
@@ -46,8 +47,11 @@ TEST(FormatCheckedAudio, aSongOfAKindThatCannotPlayIsNotOpenedAndToldOnce)
     EXPECT_TRUE(player.hasTrackFinished());  // the player goes on to the next song
     EXPECT_EQ(c.told, QStringList{QStringLiteral("gstreamer1.0-libav")});
 
-    // The next song of that kind is refused without telling again; an MP3 plays.
+    // The next song of that kind, or of another kind that lacks the same, is refused without telling
+    // again; an MP3 plays.
     player.playSong(QStringLiteral("/ipod/F01/BBBB.M4A"), 5);
+    player.playSong(QStringLiteral("/ipod/F01/DDDD.aif"), 5);
+    EXPECT_TRUE(player.hasTrackFinished());
     EXPECT_EQ(c.told.size(), 1);
     player.playSong(QStringLiteral("/ipod/F02/CCCC.mp3"), 5);
     EXPECT_TRUE(c.device->calls().contains(QStringLiteral("open /ipod/F02/CCCC.mp3")));
@@ -64,8 +68,7 @@ TEST(FormatCheckedAudio, eachKindIsAskedAboutOnceAndGoesToTheDevice)
         platform::AudioFormat kind;
     } songs[] = {
         {"/a.mp3", platform::AudioFormat::Mp3}, {"/b.wav", platform::AudioFormat::Wav},
-        {"/c.aif", platform::AudioFormat::Aiff}, {"/d.aiff", platform::AudioFormat::Aiff},
-        {"/e.WAV", platform::AudioFormat::Wav},  {"/f.mp3", platform::AudioFormat::Mp3},
+        {"/e.WAV", platform::AudioFormat::Wav}, {"/f.mp3", platform::AudioFormat::Mp3},
     };
     for (const auto &song : songs) {
         SCOPED_TRACE(song.path);
@@ -76,7 +79,17 @@ TEST(FormatCheckedAudio, eachKindIsAskedAboutOnceAndGoesToTheDevice)
         EXPECT_EQ(c.audio->mode(), platform::AudioMode::Playing);
     }
     EXPECT_EQ(c.asked.value(platform::AudioFormat::Mp3), 1);
+    const struct {
+        const char *path;
+        platform::AudioFormat kind;
+    } kinds[] = {{"\\iPod_Control\\Music\\F01\\A.m4b", platform::AudioFormat::Mp4},
+                 {"/x.M4A", platform::AudioFormat::Mp4},
+                 {"/x.aif", platform::AudioFormat::Aiff},
+                 {"/x.AIFF", platform::AudioFormat::Aiff},
+                 {"/x.mp3.wav", platform::AudioFormat::Wav},
+                 {"/no-extension", platform::AudioFormat::Mp3}};
+    for (const auto &k : kinds)
+        EXPECT_EQ(platform::audioFormatOfFile(QLatin1String(k.path)), k.kind) << k.path;
     EXPECT_EQ(c.asked.value(platform::AudioFormat::Wav), 1);
-    EXPECT_EQ(c.asked.value(platform::AudioFormat::Aiff), 1);
     EXPECT_TRUE(c.told.isEmpty());
 }
