@@ -102,6 +102,9 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$run/display" ] && break; sleep 0.1; done
 [ -s "$run/display" ] || fail "Xvfb did not start: $(cat "$run/xvfb.log")"
 display=":$(cat "$run/display")"
+# The number is written once the server listens; wait until it also answers a client.
+for _ in $(seq 100); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -display "$display" -root >/dev/null 2>&1 || fail "Xvfb on $display does not answer: $(cat "$run/xvfb.log")"
 
 main_window_shown() {
   xwininfo -display "$display" -name "Tarvex $version - Playlists" 2>/dev/null | grep -q 'Map State: IsViewable'
