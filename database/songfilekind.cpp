@@ -15,11 +15,7 @@ quint32 markerOf(const QString &extension)
 
 SongFileKind songFileKind(const QString &sourcePath, const QString &typeText)
 {
-    static const QString kMP3 = QStringLiteral("MPEG audio file");
-    static const QString kAAC = QStringLiteral("AAC audio file");
-    static const QString kLossless = QStringLiteral("Apple Lossless audio file");
-    static const QString kWAV = QStringLiteral("WAV audio file");
-    static const QString kAIFF = QStringLiteral("AIFF audio file");
+    using namespace songtypetext;
     const QString source = QFileInfo(sourcePath).suffix().toLower();
     // The kind decides the copy's extension; the source's own is kept where it names that kind.
     QString text = typeText;

@@ -2,6 +2,16 @@
 
 #include <QString>
 
+// The type texts the iPod shows as a song's kind (string record 6): the one home of these words,
+// for the tag reader that names a file's kind and the writer that decides by it.
+namespace songtypetext {
+inline const QString kMP3 = QStringLiteral("MPEG audio file");
+inline const QString kAAC = QStringLiteral("AAC audio file");
+inline const QString kLossless = QStringLiteral("Apple Lossless audio file");
+inline const QString kWAV = QStringLiteral("WAV audio file");
+inline const QString kAIFF = QStringLiteral("AIFF audio file");
+}  // namespace songtypetext
+
 // How a song file's kind is told to the iPod: the extension its copy carries, and the header fields
 // the firmware picks the decoder by.
 struct SongFileKind {

@@ -1,5 +1,7 @@
 #include "toipod/audioformat.h"
 
+#include "database/songfilekind.h"
+
 #include <QStringList>
 
 namespace {
@@ -17,13 +19,13 @@ const QStringList &musicExtensions()
 QString audioFormatTypeText(AudioFormat format)
 {
     switch (format) {
-    case AudioFormat::MP3: return QStringLiteral("MPEG audio file");
-    case AudioFormat::AAC: return QStringLiteral("AAC audio file");
-    case AudioFormat::AppleLossless: return QStringLiteral("Apple Lossless audio file");
-    case AudioFormat::WAV: return QStringLiteral("WAV audio file");
-    case AudioFormat::AIFF: return QStringLiteral("AIFF audio file");
+    case AudioFormat::MP3: return songtypetext::kMP3;
+    case AudioFormat::AAC: return songtypetext::kAAC;
+    case AudioFormat::AppleLossless: return songtypetext::kLossless;
+    case AudioFormat::WAV: return songtypetext::kWAV;
+    case AudioFormat::AIFF: return songtypetext::kAIFF;
     }
-    return QStringLiteral("MPEG audio file");
+    return songtypetext::kMP3;
 }
 
 bool isMusicFileName(const QString &name)
