@@ -46,6 +46,7 @@ bool clsMP3File::getInfo(const QString &filename, IMP3TagReader &reader)
         if (length < 0 || length > kLongestLength)
             return false;
         facts = reader.getAudioFacts();
+        head = reader.fileHead();
         if (Title.isEmpty())
             Title = info.fileName();
         return true;

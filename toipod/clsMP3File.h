@@ -2,6 +2,7 @@
 
 #include "toipod/audioformat.h"
 
+#include <QByteArray>
 #include <QString>
 
 class IMP3TagReader;
@@ -20,6 +21,7 @@ public:
     qint32 length = 0;   // whole seconds
     qint64 filesize = 0; // bytes
     AudioFacts facts;    // the stream's kind and sample rate
+    QByteArray head;     // the file's first bytes as the reader saw them (filehead.h); may be empty
     // After a failed read of a file that is readable but must not be copied (protected): why.
     // Empty for a file that simply cannot be read.
     QString unreadableReason;

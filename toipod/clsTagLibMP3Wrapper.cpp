@@ -1,12 +1,13 @@
 #include "toipod/clsTagLibMP3Wrapper.h"
 
 #include "platform/runtimefailure.h"
+#include "toipod/headbufferedstream.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <taglib/aifffile.h>
 #include <taglib/apetag.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
@@ -101,23 +102,26 @@ const clsTagLibMP3Wrapper::Values &clsTagLibMP3Wrapper::values()
         fail(platform::ErrorNumber::FileNotFound, QStringLiteral("File not found"), m_filename);
     if (hasSuffix(m_filename, ".m4p"))
         fail(platform::ErrorNumber::PermissionDenied, protectedFileReason(), m_filename);
+    HeadBufferedStream stream(m_filename);
     // The extension picks the container. An MP3 stream under another name (a .wav that holds MP3)
     // is still taken, as MP3; an MP4 file is nothing else.
     if (hasSuffix(m_filename, ".m4a") || hasSuffix(m_filename, ".m4b")) {
-        readMP4();
+        readMP4(stream);
     } else if (hasSuffix(m_filename, ".wav") || hasSuffix(m_filename, ".aif") || hasSuffix(m_filename, ".aiff")) {
         try {
             if (hasSuffix(m_filename, ".wav"))
-                readWAV();
+                readWAV(stream);
             else
-                readAIFF();
+                readAIFF(stream);
         } catch (const platform::RuntimeFailure &) {
             m_values = {};
-            readMPEG();
+            stream.seek(0, TagLib::IOStream::Beginning);
+            readMPEG(stream);
         }
     } else {
-        readMPEG();
+        readMPEG(stream);
     }
+    m_values.head = stream.head();
     m_read = true;
     return m_values;
 }
@@ -140,10 +144,9 @@ void clsTagLibMP3Wrapper::takeCommon(const TagLib::Tag &tag, const TagLib::Audio
     m_values.facts = {format, audio.sampleRate()};
 }
 
-void clsTagLibMP3Wrapper::readMPEG()
+void clsTagLibMP3Wrapper::readMPEG(TagLib::IOStream &stream)
 {
-    const QByteArray name = QFile::encodeName(m_filename);
-    TagLib::MPEG::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Average);
     // TagLib opens an empty or text file without complaint and finds no stream in it.
     if (!file.isValid() || file.audioProperties() == nullptr)
         fail(platform::ErrorNumber::InvalidFileFormat, QStringLiteral("No MPEG audio in the file"), m_filename);
@@ -151,10 +154,9 @@ void clsTagLibMP3Wrapper::readMPEG()
     m_values.track = rawTrack(file);
 }
 
-void clsTagLibMP3Wrapper::readMP4()
+void clsTagLibMP3Wrapper::readMP4(TagLib::IOStream &stream)
 {
-    const QByteArray name = QFile::encodeName(m_filename);
-    TagLib::MP4::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    TagLib::MP4::File file(&stream, true, TagLib::AudioProperties::Average);
     const TagLib::MP4::Properties *audio = file.isValid() ? file.audioProperties() : nullptr;
     if (audio == nullptr)
         fail(platform::ErrorNumber::InvalidFileFormat, QStringLiteral("No MP4 audio in the file"), m_filename);
@@ -171,10 +173,9 @@ void clsTagLibMP3Wrapper::readMP4()
     m_values.track = numberOrEmpty(file.tag()->track());
 }
 
-void clsTagLibMP3Wrapper::readWAV()
+void clsTagLibMP3Wrapper::readWAV(TagLib::IOStream &stream)
 {
-    const QByteArray name = QFile::encodeName(m_filename);
-    TagLib::RIFF::WAV::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    TagLib::RIFF::WAV::File file(&stream, true, TagLib::AudioProperties::Average);
     if (!file.isValid() || file.audioProperties() == nullptr)
         fail(platform::ErrorNumber::InvalidFileFormat, QStringLiteral("No WAV audio in the file"), m_filename);
     // The iPod plays plain PCM only.
@@ -200,10 +201,9 @@ void clsTagLibMP3Wrapper::readWAV()
     }
 }
 
-void clsTagLibMP3Wrapper::readAIFF()
+void clsTagLibMP3Wrapper::readAIFF(TagLib::IOStream &stream)
 {
-    const QByteArray name = QFile::encodeName(m_filename);
-    TagLib::RIFF::AIFF::File file(name.constData(), true, TagLib::AudioProperties::Average);
+    TagLib::RIFF::AIFF::File file(&stream, true, TagLib::AudioProperties::Average);
     if (!file.isValid() || file.audioProperties() == nullptr)
         fail(platform::ErrorNumber::InvalidFileFormat, QStringLiteral("No AIFF audio in the file"), m_filename);
     if (file.audioProperties()->isAiffC() && file.audioProperties()->compressionType() != "NONE")
@@ -220,3 +220,4 @@ QString clsTagLibMP3Wrapper::getBitrate() { return values().bitrate; }
 QString clsTagLibMP3Wrapper::getTrack() { return trackBeforeSlash(values().track); }
 qint32 clsTagLibMP3Wrapper::getLength() { return millisecondsToSeconds(values().lengthMs); }
 AudioFacts clsTagLibMP3Wrapper::getAudioFacts() { return values().facts; }
+QByteArray clsTagLibMP3Wrapper::fileHead() { return values().head; }

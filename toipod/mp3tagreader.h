@@ -2,6 +2,7 @@
 
 #include "toipod/audioformat.h"
 
+#include <QByteArray>
 #include <QString>
 
 // What the program asks of a music file's tag reader: the operations it has always had, one value
@@ -31,6 +32,9 @@ public:
     // The kind of stream and its sample rate. A reader that knows MP3 alone and no sample rate
     // keeps this answer.
     virtual AudioFacts getAudioFacts() { return {}; }
+    // The file's first bytes as the read saw them (filehead.h), for the duplicate check; empty
+    // when the reader keeps none, and the check reads them itself.
+    virtual QByteArray fileHead() { return {}; }
 };
 
 // Milliseconds to whole seconds, halves to the even neighbour: 215500 gives 216, 214500 gives 214.
