@@ -287,7 +287,7 @@ int addSongs(clsITunesDB &db, const QStringList &args, QTextStream &out, QTextSt
         song.bitrate = given.contains(QStringLiteral("--bitrate")) ? fields.bitrate : music.bitrate;
         song.size = music.filesize;
         song.facts = music.facts;
-        const DuplicateOf duplicate = allowDuplicates ? DuplicateOf::None : duplicates.check(song);
+        const DuplicateOf duplicate = allowDuplicates ? DuplicateOf::None : duplicates.check(song, music.head);
         if (duplicate != DuplicateOf::None) {
             err << "Skipped, " << DuplicateFinder::describe(duplicate) << ": " << file << Qt::endl;
             continue;

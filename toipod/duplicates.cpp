@@ -4,34 +4,65 @@
 #include "platform/ipodpath.h"
 #include "platform/songfiles.h"
 #include "toipod/copytoipodrun.h"
+#include "toipod/filehead.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace {
 
-constexpr qint64 kHeadBytes = 64 * 1024;
 constexpr qint32 kLengthTolerance = 2;  // seconds
+// Heads that differ mostly differ here already (tags come first), so only heads that start alike
+// are hashed whole.
+constexpr qsizetype kStartBytes = 4 * 1024;
 
-// FNV-1a over the text's characters, case folded, without its surrounding spaces; no copy made.
+void mix(quint64 &hash, quint64 value)
+{
+    hash = (hash ^ value) * 0x9E3779B97F4A7C15ULL;
+    hash ^= hash >> 32;
+}
+
+// Folds four ASCII UTF-16 units at once to lower case: 0x20 is added to each of 'A' to 'Z'.
+quint64 foldAsciiFour(quint64 four)
+{
+    constexpr quint64 lanes = 0x0001000100010001ULL;
+    const quint64 atLeastA = four + (0x80 - 'A') * lanes;
+    const quint64 pastZ = four + (0x80 - 'Z' - 1) * lanes;
+    return four + (((atLeastA & ~pastZ) & (0x80 * lanes)) >> 2);
+}
+
+// Hashes the text's characters, case folded, without its surrounding spaces; no copy made. Four
+// characters go in at a time, ASCII folded without a table: fifty thousand songs' texts pass here.
 void hashText(quint64 &hash, const QString &text)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from].isSpace())
+    const QChar *from = text.constData();
+    const QChar *to = from + text.size();
+    while (from < to && from->isSpace())
         ++from;
-    while (to > from && text[to - 1].isSpace())
+    while (to > from && to[-1].isSpace())
         --to;
-    for (qsizetype i = from; i < to; ++i) {
-        hash ^= text[i].toCaseFolded().unicode();
-        hash *= 0x100000001b3ULL;
-    }
-    // A separator keeps "ab"+"c" apart from "a"+"bc".
-    hash ^= 0x1F;
-    hash *= 0x100000001b3ULL;
+    // Four units to a word, folded alike whichever way, so that texts equal but for case hash alike.
+    const auto foldedFour = [](const QChar *c, qsizetype count) {
+        quint64 four = 0;
+        if (count == 4) {
+            std::memcpy(&four, c, sizeof four);
+            if ((four & 0xFF80FF80FF80FF80ULL) == 0)
+                return foldAsciiFour(four);
+        }
+        four = 0;
+        for (qsizetype k = count - 1; k >= 0; --k)
+            four = (four << 16) | c[k].toCaseFolded().unicode();
+        return four;
+    };
+    for (const QChar *c = from; c < to; c += 4)
+        mix(hash, foldedFour(c, std::min<qsizetype>(4, to - c)));
+    // The length keeps "ab"+"c" apart from "a"+"bc".
+    mix(hash, static_cast<quint64>(to - from));
 }
 
 quint64 tagHash(const QString &title, const QString &artist, const QString &album)
@@ -50,21 +81,18 @@ bool sameText(const QString &a, const QString &b)
 
 }  // namespace
 
-DuplicateFinder::DuplicateFinder(clsITunesDB &db) : m_db(db), m_root(db.ipodRoot())
+DuplicateFinder::DuplicateFinder(clsITunesDB &db)
+    : m_db(db), m_root(db.ipodRoot()), m_ipodTags(db.nbrIPodSongs), m_ipodSizes(db.nbrIPodSongs)
 {
-    m_ipodTags.reserve(static_cast<size_t>(db.nbrIPodSongs));
-    m_ipodSizes.reserve(static_cast<size_t>(db.nbrIPodSongs));
     for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
         const clsSong &song = db.getSong(i);
-        m_ipodTags.push_back({tagHash(song.Title, song.Artist, song.Album), song.length, i});
+        m_ipodTags.add(tagHash(song.Title, song.Artist, song.Album), i);
         if (song.sizeBytes > 0)
-            m_ipodSizes.emplace_back(song.sizeBytes, i);
+            m_ipodSizes.add(song.sizeBytes, i);
     }
-    std::sort(m_ipodTags.begin(), m_ipodTags.end(), [](const TagEntry &a, const TagEntry &b) { return a.hash < b.hash; });
-    std::sort(m_ipodSizes.begin(), m_ipodSizes.end());
 }
 
-DuplicateOf DuplicateFinder::check(const NewSong &song)
+DuplicateOf DuplicateFinder::check(const NewSong &song, const QByteArray &head)
 {
     bool onIPod = false;
     bool inList = false;
@@ -79,28 +107,34 @@ DuplicateOf DuplicateFinder::check(const NewSong &song)
     sameHash.append({song.length, song.title, song.artist, song.album});
 
     if (!onIPod && song.size > 0) {
-        const auto ipodSame = std::lower_bound(m_ipodSizes.begin(), m_ipodSizes.end(), std::pair<qint64, qint32>(song.size, -1));
-        const bool ipodHasSize = ipodSame != m_ipodSizes.end() && ipodSame->first == song.size;
+        const bool ipodHasSize = m_ipodSizes.contains(static_cast<quint64>(song.size));
         const auto listSame = m_listSizes.find(song.size);
         const bool listHasSize = listSame != m_listSizes.end();
-        // The first 64 KB are read only when another song has this size.
+        // A file's head is looked at only when another song has its size.
         if (ipodHasSize || listHasSize) {
             if (ipodHasSize)
                 readIPodFilesOfSize(song.size);
             if (listHasSize && !listSame.value().isEmpty()) {
                 // The first song of this size was not read when it came; it is now.
-                const std::pair<qint64, size_t> first = contentKey(song.size, listSame.value());
-                if (first.first != 0 && !m_byContent.contains(first))
-                    m_byContent.insert(first, false);
-                listSame.value().clear();
+                const QByteArray firstHead = readHead(song.size, std::exchange(listSame.value(), QString()));
+                if (!firstHead.isEmpty())
+                    rememberContent(song.size, firstHead, false);
             }
-            const std::pair<qint64, size_t> key = contentKey(song.size, song.path);
-            if (key.first != 0) {
-                const auto seen = m_byContent.constFind(key);
-                if (seen == m_byContent.constEnd())
-                    m_byContent.insert(key, false);
-                else
-                    (seen.value() ? onIPod : inList) = true;
+            const QByteArray own = head.size() == filehead::lengthFor(song.size) ? head : readHead(song.size, song.path);
+            if (!own.isEmpty()) {
+                const ContentKey start = startKey(song.size, own);
+                if (!m_byStart.contains(start)) {
+                    // No other head starts alike: the whole head is hashed when one does.
+                    m_byStart.insert(start, song.path);
+                } else {
+                    settle(start);
+                    const ContentKey key = contentKey(song.size, own);
+                    const auto seen = m_byContent.constFind(key);
+                    if (seen == m_byContent.constEnd())
+                        m_byContent.insert(key, false);
+                    else
+                        (seen.value() ? onIPod : inList) = true;
+                }
             }
             if (!listHasSize)
                 m_listSizes.insert(song.size, QString());
@@ -113,16 +147,11 @@ DuplicateOf DuplicateFinder::check(const NewSong &song)
 
 bool DuplicateFinder::iPodHasSameTags(quint64 hash, const NewSong &song) const
 {
-    auto it = std::lower_bound(m_ipodTags.begin(), m_ipodTags.end(), hash,
-                               [](const TagEntry &entry, quint64 value) { return entry.hash < value; });
-    for (; it != m_ipodTags.end() && it->hash == hash; ++it) {
-        if (std::abs(it->length - song.length) > kLengthTolerance)
-            continue;
-        const clsSong &known = m_db.getSong(it->song);
-        if (sameText(known.Title, song.title) && sameText(known.Artist, song.artist) && sameText(known.Album, song.album))
-            return true;
-    }
-    return false;
+    return m_ipodTags.anyOf(hash, [this, &song](qint32 index) {
+        const clsSong &known = m_db.getSong(index);
+        return std::abs(known.length - song.length) <= kLengthTolerance && sameText(known.Title, song.title)
+               && sameText(known.Artist, song.artist) && sameText(known.Album, song.album);
+    });
 }
 
 void DuplicateFinder::readIPodFilesOfSize(qint64 size)
@@ -130,16 +159,40 @@ void DuplicateFinder::readIPodFilesOfSize(qint64 size)
     if (m_ipodSizesRead.contains(size))
         return;
     m_ipodSizesRead.insert(size, true);
-    for (auto it = std::lower_bound(m_ipodSizes.begin(), m_ipodSizes.end(), std::pair<qint64, qint32>(size, -1));
-         it != m_ipodSizes.end() && it->first == size; ++it) {
-        const std::optional<QString> real = platform::resolveIPodPath(m_root, m_db.getSong(it->second).filename);
+    m_ipodSizes.anyOf(static_cast<quint64>(size), [this, size](qint32 index) {
+        const std::optional<QString> real = platform::resolveIPodPath(m_root, m_db.getSong(index).filename);
         // A song file reached through a link is not looked at.
         if (!real || !platform::linkOnTheWay(m_root, *real).isEmpty() || QFileInfo(*real).isSymLink())
-            continue;
-        const std::pair<qint64, size_t> key = contentKey(size, *real);
-        if (key.first != 0)
-            m_byContent.insert(key, true);
-    }
+            return false;
+        const QByteArray head = readHead(size, *real);
+        if (!head.isEmpty())
+            rememberContent(size, head, true);
+        return false;
+    });
+}
+
+void DuplicateFinder::rememberContent(qint64 size, const QByteArray &head, bool onIPod)
+{
+    const ContentKey start = startKey(size, head);
+    settle(start);
+    m_byStart.insert(start, QString());
+    const ContentKey key = contentKey(size, head);
+    if (onIPod || !m_byContent.contains(key))
+        m_byContent.insert(key, onIPod);
+}
+
+void DuplicateFinder::settle(const ContentKey &start)
+{
+    const auto waiting = m_byStart.find(start);
+    if (waiting == m_byStart.end() || waiting.value().isEmpty())
+        return;
+    const QString path = std::exchange(waiting.value(), QString());
+    const QByteArray head = readHead(start.first, path);
+    if (head.isEmpty() || startKey(start.first, head) != start)
+        return;
+    const ContentKey key = contentKey(start.first, head);
+    if (!m_byContent.contains(key))
+        m_byContent.insert(key, false);
 }
 
 QString DuplicateFinder::describe(DuplicateOf kind)
@@ -152,11 +205,21 @@ QString DuplicateFinder::describe(DuplicateOf kind)
     return {};
 }
 
-std::pair<qint64, size_t> DuplicateFinder::contentKey(qint64 size, const QString &realPath)
+DuplicateFinder::ContentKey DuplicateFinder::startKey(qint64 size, const QByteArray &head)
+{
+    return {size, filehead::hash(head.first(std::min<qsizetype>(head.size(), kStartBytes)))};
+}
+
+DuplicateFinder::ContentKey DuplicateFinder::contentKey(qint64 size, const QByteArray &head)
+{
+    return {size, filehead::hash(head)};
+}
+
+QByteArray DuplicateFinder::readHead(qint64 size, const QString &realPath)
 {
     QFile file(realPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return {0, 0};
-    const QByteArray head = file.read(kHeadBytes);
-    return {size, qHashBits(head.constData(), static_cast<size_t>(head.size()), 0x7a72)};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    const QByteArray head = file.read(filehead::lengthFor(size));
+    return head.size() == filehead::lengthFor(size) ? head : QByteArray();
 }

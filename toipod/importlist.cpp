@@ -211,7 +211,7 @@ bool ImportListModel::addImportRow(const QString &path)
             for (const NewSong &song : newSongs())
                 m_duplicates->check(song);
         }
-        row.duplicate = m_duplicates->check(songOf(row)) != DuplicateOf::None;
+        row.duplicate = m_duplicates->check(songOf(row), file.head) != DuplicateOf::None;
     }
     const int at = rowCount();
     beginInsertRows({}, at, at);
