@@ -121,4 +121,32 @@ TEST_F(DuplicatesTest, SameSizeAndSameFirst64KB)
     }
 }
 
+// Title, artist and album alike but for case and surrounding spaces, lengths at most 2 s apart;
+// the files all differ.
+TEST_F(DuplicatesTest, SameTagsAndNearLength)
+{
+    const auto tagged = [this](const char *file, const QString &title, const QString &album, qint32 length, quint32 seed) {
+        NewSong song = newSong(QString::fromLatin1(file), randomBytes(1000 + seed, seed));
+        song.title = title;
+        song.album = album;
+        song.length = length;
+        return song;
+    };
+    const struct {
+        NewSong song;
+        DuplicateOf expected;
+    } steps[] = {
+        {tagged("1", QStringLiteral(" ON THE IPOD"), {}, 202, 11), DuplicateOf::OnIPod},
+        {tagged("2", QStringLiteral("On the iPod"), {}, 205, 12), DuplicateOf::None},
+        {tagged("3", QStringLiteral("On the iPod"), QStringLiteral("Album"), 200, 13), DuplicateOf::None},
+        // Non-ASCII letters fold too, the Kelvin sign to a plain k.
+        {tagged("4", QStringLiteral("Caf\u00e9 \u212Aelvin Stra\u00dfe"), {}, 60, 14), DuplicateOf::None},
+        {tagged("5", QStringLiteral("CAF\u00c9 kelvin STRA\u00dfE "), {}, 58, 15), DuplicateOf::InList},
+        {tagged("6", QStringLiteral("Caf\u00e9 kelvin Strasse"), {}, 60, 16), DuplicateOf::None},
+    };
+    DuplicateFinder finder(*m_db);
+    for (const auto &step : steps)
+        EXPECT_EQ(finder.check(step.song), step.expected) << step.song.title.toStdString();
+}
+
 }  // namespace
