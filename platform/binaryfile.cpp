@@ -74,6 +74,10 @@ quint64 BinaryFile::finishDigest()
 {
     if (!m_digest)
         trackDigest();
+    // The blocks no read covered go through the window, which hashes them on the way: no buffer of
+    // their own to allocate and fill.
+    for (qint64 at = m_digest->nextMissingBlock(0); at >= 0; at = m_digest->nextMissingBlock(at))
+        fill(at, std::min(BlockDigest::kBlockSize, m_length - at));
     bool faultChecked = false;
     const quint64 digest = m_digest->finish([this, &faultChecked](qint64 offset, qint64 size, char *buffer) {
         if (!faultChecked) {
