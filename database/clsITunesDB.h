@@ -170,8 +170,10 @@ private:
     clsSong m_blankSong;
 
     quint32 m_nextSongID = 0;
-    // The 64-bit database IDs the songs read carry, and those given to queued songs since.
+    // The 64-bit database IDs the songs read carry, and those given to queued songs since. Only
+    // adding songs needs them: gathered from the song table when the first one is given.
     QSet<quint64> m_takenDBIDs;
+    bool m_takenDBIDsGathered = false;
     quint64 m_dbDigest = 0;           // of the whole file as read
     bool m_updating = false;
     QStringList m_filesNotDeleted;

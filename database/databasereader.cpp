@@ -87,6 +87,7 @@ void DatabaseReader::read()
     m_db.m_songTable.clear();
     m_db.m_songIndexByID.clear();
     m_db.m_takenDBIDs.clear();
+    m_db.m_takenDBIDsGathered = false;
     m_db.m_playlistTable.clear();
     m_db.m_sections.clear();
     m_db.m_songSectionOffset = m_db.m_songListOffset = m_db.m_playlistSectionOffset = -1;
@@ -223,7 +224,6 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     if (chunk.headerLength >= kDBIDEnd) {
         const char *dbid = m_file.peek(offset + kDBIDAt, 8);
         song.dbid = qFromLittleEndian<quint64>(dbid);
-        m_db.m_takenDBIDs.insert(song.dbid);
     }
 
     for (qint64 at = offset + chunk.headerLength; at < end;) {
