@@ -334,6 +334,8 @@ qint64 DatabaseReader::readPlaylist(qint64 offset, qint64 sectionEnd, qint32 slo
 
 void DatabaseReader::readItems(clsPlaylist &playlist, qint64 offset, qint64 playlistEnd, quint32 itemCount)
 {
+    // The count is the file's word: room for no more items than the playlist can hold.
+    playlist.songs.reserve(static_cast<qsizetype>(std::min<qint64>(itemCount, (playlistEnd - offset) / kMinItemHeader)));
     for (quint32 i = 0; i < itemCount; ++i) {
         if (offset >= playlistEnd || !m_file.hasTagAt(offset, "mhip")) {
             m_db.disallowUpdates(QStringLiteral("Unexpected playlist end @%1").arg(offset + 1));
