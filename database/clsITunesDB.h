@@ -5,6 +5,7 @@
 #include "database/clsSong.h"
 #include "database/devicesigning.h"
 #include "database/updateresult.h"
+#include "platform/hugepages.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -164,7 +165,7 @@ private:
     void setPlaylistTotals(clsPlaylist &playlist);
 
     QString m_root;
-    std::vector<clsSong> m_songTable;
+    std::vector<clsSong, platform::TableAllocator<clsSong>> m_songTable;
     std::vector<clsPlaylist> m_playlistTable;
     QHash<quint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;

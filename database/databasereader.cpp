@@ -3,7 +3,6 @@
 #include "common/format.h"
 #include "common/rounding.h"
 #include "platform/binaryfile.h"
-#include "platform/hugepages.h"
 #include "platform/runtimefailure.h"
 
 #include <QtEndian>
@@ -177,7 +176,6 @@ void DatabaseReader::readSongs(const DatabaseSection &section)
         fail(listOffset, QStringLiteral("the song list states %1 songs, more than the file can hold").arg(stated));
 
     m_db.m_songTable.reserve(static_cast<size_t>(stated));
-    platform::adviseHugePages(m_db.m_songTable.data(), m_db.m_songTable.capacity() * sizeof(clsSong));
     m_db.m_songIndexByID.reserve(static_cast<qsizetype>(stated));
     qint32 slot = 0;
     while (slot < stated && offset < sectionEnd && m_file.hasTagAt(offset, "mhit"))
