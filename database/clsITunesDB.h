@@ -5,6 +5,7 @@
 #include "database/clsSong.h"
 #include "database/devicesigning.h"
 #include "database/updateresult.h"
+#include "platform/hugepages.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -164,14 +165,16 @@ private:
     void setPlaylistTotals(clsPlaylist &playlist);
 
     QString m_root;
-    std::vector<clsSong> m_songTable;
+    std::vector<clsSong, platform::TableAllocator<clsSong>> m_songTable;
     std::vector<clsPlaylist> m_playlistTable;
     QHash<quint32, qint32> m_songIndexByID;  // first slot of each ID
     clsSong m_blankSong;
 
     quint32 m_nextSongID = 0;
-    // The 64-bit database IDs the songs read carry, and those given to queued songs since.
+    // The 64-bit database IDs the songs read carry, and those given to queued songs since. Only
+    // adding songs needs them: gathered from the song table when the first one is given.
     QSet<quint64> m_takenDBIDs;
+    bool m_takenDBIDsGathered = false;
     quint64 m_dbDigest = 0;           // of the whole file as read
     bool m_updating = false;
     QStringList m_filesNotDeleted;

@@ -3,7 +3,6 @@
 #include "common/format.h"
 #include "common/rounding.h"
 #include "platform/binaryfile.h"
-#include "platform/hugepages.h"
 #include "platform/runtimefailure.h"
 
 #include <QtEndian>
@@ -87,6 +86,7 @@ void DatabaseReader::read()
     m_db.m_songTable.clear();
     m_db.m_songIndexByID.clear();
     m_db.m_takenDBIDs.clear();
+    m_db.m_takenDBIDsGathered = false;
     m_db.m_playlistTable.clear();
     m_db.m_sections.clear();
     m_db.m_songSectionOffset = m_db.m_songListOffset = m_db.m_playlistSectionOffset = -1;
@@ -176,7 +176,6 @@ void DatabaseReader::readSongs(const DatabaseSection &section)
         fail(listOffset, QStringLiteral("the song list states %1 songs, more than the file can hold").arg(stated));
 
     m_db.m_songTable.reserve(static_cast<size_t>(stated));
-    platform::adviseHugePages(m_db.m_songTable.data(), m_db.m_songTable.capacity() * sizeof(clsSong));
     m_db.m_songIndexByID.reserve(static_cast<qsizetype>(stated));
     qint32 slot = 0;
     while (slot < stated && offset < sectionEnd && m_file.hasTagAt(offset, "mhit"))
@@ -223,7 +222,6 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     if (chunk.headerLength >= kDBIDEnd) {
         const char *dbid = m_file.peek(offset + kDBIDAt, 8);
         song.dbid = qFromLittleEndian<quint64>(dbid);
-        m_db.m_takenDBIDs.insert(song.dbid);
     }
 
     for (qint64 at = offset + chunk.headerLength; at < end;) {
@@ -334,6 +332,8 @@ qint64 DatabaseReader::readPlaylist(qint64 offset, qint64 sectionEnd, qint32 slo
 
 void DatabaseReader::readItems(clsPlaylist &playlist, qint64 offset, qint64 playlistEnd, quint32 itemCount)
 {
+    // The count is the file's word: room for no more items than the playlist can hold.
+    playlist.songs.reserve(static_cast<qsizetype>(std::min<qint64>(itemCount, (playlistEnd - offset) / kMinItemHeader)));
     for (quint32 i = 0; i < itemCount; ++i) {
         if (offset >= playlistEnd || !m_file.hasTagAt(offset, "mhip")) {
             m_db.disallowUpdates(QStringLiteral("Unexpected playlist end @%1").arg(offset + 1));

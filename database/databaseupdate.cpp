@@ -190,6 +190,14 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 
 quint64 clsITunesDB::takeNewDBID()
 {
+    if (!m_takenDBIDsGathered) {
+        m_takenDBIDs.reserve(static_cast<qsizetype>(m_songTable.size()));
+        for (const clsSong &song : m_songTable) {
+            if (song.dbid != 0)  // 0 is no ID: a header too short to hold one, or a queued song
+                m_takenDBIDs.insert(song.dbid);
+        }
+        m_takenDBIDsGathered = true;
+    }
     for (;;) {
         const quint64 id = QRandomGenerator::global()->generate64();
         if (id != 0 && !m_takenDBIDs.contains(id)) {

@@ -74,6 +74,10 @@ quint64 BinaryFile::finishDigest()
 {
     if (!m_digest)
         trackDigest();
+    // The blocks no read covered go through the window, which hashes them on the way: no buffer of
+    // their own to allocate and fill.
+    for (qint64 at = m_digest->nextMissingBlock(0); at >= 0; at = m_digest->nextMissingBlock(at))
+        fill(at, std::min(BlockDigest::kBlockSize, m_length - at));
     bool faultChecked = false;
     const quint64 digest = m_digest->finish([this, &faultChecked](qint64 offset, qint64 size, char *buffer) {
         if (!faultChecked) {
@@ -123,12 +127,15 @@ const char *BinaryFile::peekOutsideWindow(qint64 offset, qint64 count)
 void BinaryFile::fill(qint64 offset, qint64 count)
 {
     checkFault(FileOp::Read, m_path);
+    // A window at least a digest block long starts on a block's boundary, so that a forward pass
+    // hashes every block as it goes by and finishDigest() has nothing left to read again.
+    const qint64 start = m_windowSize >= BlockDigest::kBlockSize ? offset - offset % BlockDigest::kBlockSize : offset;
     // A peek larger than the window gets a larger window: still bounded by the file's length.
-    const qint64 size = std::min(std::max(m_windowSize, count), m_length - offset);
+    const qint64 size = std::min(std::max(m_windowSize, offset - start + count), m_length - start);
     m_window.resize(size);
-    m_windowStart = offset;
+    m_windowStart = start;
     qint64 done = 0;
-    if (m_file.isOpen() && m_file.seek(offset)) {
+    if (m_file.isOpen() && m_file.seek(start)) {
         while (done < size) {
             const qint64 got = m_file.read(m_window.data() + done, size - done);
             if (got <= 0)
@@ -138,10 +145,10 @@ void BinaryFile::fill(qint64 offset, qint64 count)
     }
     if (done < size) {
         m_window.clear();
-        failIo(QStringLiteral("cannot read %1 bytes at offset %2 of").arg(size).arg(offset));
+        failIo(QStringLiteral("cannot read %1 bytes at offset %2 of").arg(size).arg(start));
     }
     if (m_digest)
-        m_digest->feed(offset, m_window.constData(), size);
+        m_digest->feed(start, m_window.constData(), size);
 }
 
 quint8 BinaryFile::readU8(qint64 offset) { return static_cast<quint8>(*peek(offset, 1)); }

@@ -35,7 +35,9 @@ public:
 
     // Throws RuntimeFailure: PathNotFound when the folder is missing, FileNotFound when the file
     // is missing (Read, ReadWrite), PathFileAccess/PermissionDenied when it cannot be opened.
-    BinaryFile(const QString &path, Mode mode, qint64 windowSize = 1 << 20);
+    // The window is small enough to stay in the processor's cache while it is filled, hashed and
+    // read, and a file opened for a look at its header costs little.
+    BinaryFile(const QString &path, Mode mode, qint64 windowSize = 256 * 1024);
     ~BinaryFile();
     BinaryFile(const BinaryFile &) = delete;
     BinaryFile &operator=(const BinaryFile &) = delete;

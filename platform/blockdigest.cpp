@@ -34,6 +34,17 @@ void BlockDigest::feed(qint64 offset, const char *bytes, qint64 size)
     }
 }
 
+qint64 BlockDigest::nextMissingBlock(qint64 offset) const
+{
+    if (m_remaining == 0)
+        return -1;
+    for (size_t slot = static_cast<size_t>(std::max<qint64>(offset, 0) / kBlockSize); slot < m_done.size(); ++slot) {
+        if (!m_done[slot])
+            return static_cast<qint64>(slot) * kBlockSize;
+    }
+    return -1;
+}
+
 quint64 BlockDigest::finish(const std::function<void(qint64, qint64, char *)> &readBlock)
 {
     if (m_remaining > 0) {

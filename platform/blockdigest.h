@@ -20,6 +20,8 @@ public:
     void feed(qint64 offset, const char *bytes, qint64 size);
     // `readBlock(offset, size, buffer)` fills `buffer` with the file's bytes; it throws on failure.
     quint64 finish(const std::function<void(qint64 offset, qint64 size, char *buffer)> &readBlock);
+    // Where the first block at or after `offset` that no feed covered starts; -1 when there is none.
+    qint64 nextMissingBlock(qint64 offset) const;
 
     static constexpr qint64 kBlockSize = 64 * 1024;
 

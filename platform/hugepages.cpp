@@ -1,19 +1,34 @@
 #include "platform/hugepages.h"
 
-#include <cstdint>
+#include <cstdlib>
 
 #include <sys/mman.h>
 
 namespace platform {
 
-void adviseHugePages(void *data, std::size_t bytes)
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+}  // namespace
+
+void *allocateTableMemory(std::size_t bytes)
 {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
-    if (data && last > first)
-        ::madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);  // advice: a refusal is fine
+    if (bytes < kHugePage) {
+        if (void *data = std::malloc(bytes ? bytes : 1))
+            return data;
+        throw std::bad_alloc();
+    }
+    if (bytes > static_cast<std::size_t>(-1) - kHugePage)
+        throw std::bad_alloc();
+    const std::size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *data = std::aligned_alloc(kHugePage, whole);
+    if (!data)
+        throw std::bad_alloc();
+    ::madvise(data, whole, MADV_HUGEPAGE);  // advice: a refusal is fine
+    return data;
 }
+
+void releaseTableMemory(void *data) { std::free(data); }
 
 }  // namespace platform

@@ -1,13 +1,38 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 namespace platform {
 
-// Asks the system to back the whole 2 MB pages inside [data, data + bytes) with huge pages. A
-// large table filled once (the song table of a big database) otherwise costs one page fault per
-// 4 KB page, and faults are dear, above all on virtual machines. Only advice: where the system
-// does not take it, nothing changes.
-void adviseHugePages(void *data, std::size_t bytes);
+// Memory for a large table filled once (the song table of a big database), backed by huge pages
+// where the system allows it. Otherwise each 4 KB page costs a page fault when it is first
+// written, and faults are dear, above all on virtual machines. A block of 2 MB or more starts on
+// a 2 MB boundary and is rounded up to whole 2 MB pages, so that none of it is left to small
+// pages; a smaller one is plain memory. The advice may be refused: then nothing changes but speed.
+// Freed with releaseTableMemory.
+void *allocateTableMemory(std::size_t bytes);
+void releaseTableMemory(void *data);
+
+// An allocator for std::vector that takes its memory from allocateTableMemory.
+template <typename T>
+struct TableAllocator {
+    using value_type = T;
+
+    TableAllocator() = default;
+    template <typename U>
+    TableAllocator(const TableAllocator<U> &) {}
+
+    T *allocate(std::size_t count)
+    {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T *>(allocateTableMemory(count * sizeof(T)));
+    }
+    void deallocate(T *data, std::size_t) { releaseTableMemory(data); }
+
+    template <typename U>
+    bool operator==(const TableAllocator<U> &) const { return true; }
+};
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "platform/binaryfile.h"
 #include "platform/blockdigest.h"
 #include "platform/filelock.h"
+#include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 #include "platform/songfiles.h"
 #include "tests/support/testutil.h"
@@ -114,6 +115,20 @@ TEST(BinaryFileDigest, TheDigestTakenDuringAReadIsTheWholeFilesAndAFifoIsRefused
         for (qint64 at = 0; at + 4 <= bytes.size(); at += 997)
             file.readU32(at);
         EXPECT_EQ(file.finishDigest(), plain);
+    }
+    {
+        // A reader's forward pass of small peeks at odd places: every block is hashed on the way,
+        // so the digest needs no read of its own (one would fail here).
+        platform::BinaryFile file(path, platform::BinaryFile::Mode::Read, 256 * 1024);
+        file.trackDigest();
+        for (qint64 at = 3; at + 12 <= bytes.size(); at += 4099)
+            file.peek(at, 12);
+        file.peek(bytes.size() - 12, 12);
+        platform::setFaultHook([](platform::FileOp op, const QString &) { return op == platform::FileOp::Read; });
+        quint64 digest = 0;
+        EXPECT_NO_THROW(digest = file.finishDigest());
+        platform::setFaultHook({});
+        EXPECT_EQ(digest, plain);
     }
 
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
