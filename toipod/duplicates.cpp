@@ -61,16 +61,16 @@ void hashText(quint64 &hash, const QString &text)
     };
     for (const QChar *c = from; c < to; c += 4)
         mix(hash, foldedFour(c, std::min<qsizetype>(4, to - c)));
-    // The length keeps "ab"+"c" apart from "a"+"bc".
+    // The length tells apart texts whose last four pack alike ("a" and "a" with a NUL after it).
     mix(hash, static_cast<quint64>(to - from));
 }
 
-quint64 tagHash(const QString &title, const QString &artist, const QString &album)
+// The key songs are found by: their title's hash. Artist and album are compared only among songs
+// of the same title, which keeps the index of a large iPod quick to build.
+quint64 titleKey(const QString &title)
 {
     quint64 hash = 0xcbf29ce484222325ULL;
     hashText(hash, title);
-    hashText(hash, artist);
-    hashText(hash, album);
     return hash;
 }
 
@@ -86,7 +86,7 @@ DuplicateFinder::DuplicateFinder(clsITunesDB &db)
 {
     for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
         const clsSong &song = db.getSong(i);
-        m_ipodTags.add(tagHash(song.Title, song.Artist, song.Album), i);
+        m_ipodTags.add(titleKey(song.Title), i);
         if (song.sizeBytes > 0)
             m_ipodSizes.add(song.sizeBytes, i);
     }
@@ -96,7 +96,7 @@ DuplicateOf DuplicateFinder::check(const NewSong &song, const QByteArray &head)
 {
     bool onIPod = false;
     bool inList = false;
-    const quint64 hash = tagHash(song.title, song.artist, song.album);
+    const quint64 hash = titleKey(song.title);
     onIPod = iPodHasSameTags(hash, song);
     QList<ListEntry> &sameHash = m_listTags[hash];
     for (const ListEntry &entry : std::as_const(sameHash)) {

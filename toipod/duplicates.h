@@ -17,7 +17,7 @@ enum class DuplicateOf { None, OnIPod, InList };
 
 // Finds songs that are on the iPod already or were seen before in the same list: the same title,
 // artist and album (case and surrounding spaces aside) with lengths at most 2 s apart, or the same
-// size and the same first 64 KB. The iPod's songs are indexed once by a hash of their tags and by
+// size and the same first 64 KB. The iPod's songs are indexed once by a hash of their title and by
 // size, without copying their texts; a file's first 64 KB are looked at only when another song has
 // its size (the tag reader keeps them, so a new file is not read twice), hashed whole only when
 // another head of that size starts alike, and a song file on the iPod is never read through a
@@ -58,7 +58,7 @@ private:
 
     clsITunesDB &m_db;
     QString m_root;
-    SongKeyIndex m_ipodTags;   // by a hash of title, artist and album
+    SongKeyIndex m_ipodTags;   // by a hash of the title
     SongKeyIndex m_ipodSizes;  // by size in bytes
     QHash<qint64, bool> m_ipodSizesRead;
     QHash<quint64, QList<ListEntry>> m_listTags;
