@@ -128,7 +128,7 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 {
     if (m_updating)
         return UpdateSession::refusal(UpdateSession::Outcome::Nested);
-    const qint64 sizeBytes = static_cast<qint64>(roundHalfEven(song.filesize));
+    const qint64 sizeBytes = song.filesize;
     if (sizeBytes < 0 || sizeBytes > kLargestSongFile) {
         return UpdateResult::failure(UpdateStep::TooLarge, MessageKind::Warning,
                                      QStringLiteral("The file %1 is too large for the iPod's database (%2 bytes, at most %3).  "

@@ -57,8 +57,8 @@ DuplicateFinder::DuplicateFinder(clsITunesDB &db) : m_db(db), m_root(db.ipodRoot
     for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
         const clsSong &song = db.getSong(i);
         m_ipodTags.push_back({tagHash(song.Title, song.Artist, song.Album), song.length, i});
-        if (song.sizeBytes > 0)
-            m_ipodSizes.emplace_back(song.sizeBytes, i);
+        if (song.filesize > 0)
+            m_ipodSizes.emplace_back(song.filesize, i);
     }
     std::sort(m_ipodTags.begin(), m_ipodTags.end(), [](const TagEntry &a, const TagEntry &b) { return a.hash < b.hash; });
     std::sort(m_ipodSizes.begin(), m_ipodSizes.end());
