@@ -4,8 +4,8 @@
 #include "database/databasereader.h"
 #include "database/updatesession.h"
 #include "platform/binaryfile.h"
-#include "platform/filecopy.h"
 #include "platform/blockdigest.h"
+#include "platform/filecopy.h"
 #include "platform/filelock.h"
 #include "platform/runtimefailure.h"
 

@@ -5,7 +5,6 @@
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
 
-
 #include <QUrl>
 
 #include <algorithm>
