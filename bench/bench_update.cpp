@@ -29,6 +29,7 @@
 #include "database/devicesigning.h"
 #include "database/hash58.h"
 #include "platform/binaryfile.h"
+#include "platform/filecopy.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"

@@ -2,6 +2,7 @@
 
 #include "browser/textorder.h"
 #include "common/format.h"
+#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "ui/pictures.h"
 
@@ -115,7 +116,7 @@ QString MusicListModel::songCell(qint32 index, int column) const
     case 2: return song.Album;
     case 3: return song.Genre;
     case 4: return song.lengthMinsSecs;
-    case 5: return formatMegabytes(song.filesize) + QStringLiteral(" MB");
+    case 5: return formatMegabytes(songMegabytes(song.filesize)) + QStringLiteral(" MB");
     case 6: return QStringLiteral("%1").arg(song.trackNbr, 2, 10, QLatin1Char('0'));
     case 7: return song.Comment;
     case 8: return song.displayedRating;

@@ -5,6 +5,7 @@
 #include "cli/copycommand.h"
 #include "cli/m3ucommand.h"
 #include "common/format.h"
+#include "common/rounding.h"
 #include "common/productinfo.h"
 #include "common/progress.h"
 #include "database/clsITunesDB.h"
@@ -112,7 +113,7 @@ void printSongs(clsITunesDB &db, QTextStream &out)
         const clsSong &song = db.getSong(i);
         out << i << '\t' << song.ID << '\t' << field(song.Title) << '\t' << field(song.Artist) << '\t'
             << field(song.Album) << '\t' << field(song.Genre) << '\t' << song.lengthMinsSecs << '\t'
-            << formatMegabytes(song.filesize) << '\t' << song.trackNbr << '\t' << song.rating << '\t'
+            << formatMegabytes(songMegabytes(song.filesize)) << '\t' << song.trackNbr << '\t' << song.rating << '\t'
             << field(song.fileType) << '\t' << field(song.filename) << '\t' << field(song.Comment) << '\n';
     }
 }

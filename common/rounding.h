@@ -18,6 +18,12 @@ inline double roundHalfEvenOneDecimal(double value)
 // The bytes of a megabyte, as the program counts sizes.
 inline constexpr double kBytesPerMB = 1048576.0;
 
+// A song's size as the program shows and sums it: megabytes to one decimal (a half to even).
+inline double songMegabytes(int64_t bytes)
+{
+    return roundHalfEvenOneDecimal(static_cast<double>(bytes) / kBytesPerMB);
+}
+
 // A total of bytes as whole megabytes (a half to even), capped at what a 32-bit count holds: for
 // totals summed first and rounded once, so that many small files do not count as nothing.
 inline int32_t wholeMegabytesOf(int64_t bytes)

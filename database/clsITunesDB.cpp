@@ -210,9 +210,10 @@ qint64 clsITunesDB::sumSongLength(const QList<qint32> &songs)
 
 qint64 clsITunesDB::sumSongFileSize(const QList<qint32> &songs)
 {
+    // Each song as shown (megabytes to one decimal), the total brought to whole megabytes after each.
     double total = 0;
     for (qint32 index : songs)
-        total = roundHalfEven(total + static_cast<double>(getSong(index).filesize));
+        total = roundHalfEven(total + songMegabytes(getSong(index).filesize));
     return static_cast<qint64>(total);
 }
 

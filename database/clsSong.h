@@ -17,14 +17,13 @@ struct clsSong {
     qint32 index = 0;           // own slot in the song table
     qint32 iTunesDBOffset = 0;  // 1-based position of the record in the database file
     qint32 entryLength = 0;     // length of the record with its string records
-    double filesize = 0;        // read: megabytes to one decimal; queued: bytes, exact
+    qint64 filesize = 0;        // the file's size in bytes (songMegabytes gives what is shown)
     qint32 length = 0;          // seconds
     QString lengthMinsSecs;     // formatHMS(length)
     qint32 trackNbr = 0;
     qint16 bitrate = 0;         // kbit/s, queued songs only
     qint32 sampleRate = 0;      // Hz, queued songs only; 0 when unknown
     quint64 dbid = 0;           // read: the 64-bit database ID (0 in headers too short to hold one)
-    quint32 sizeBytes = 0;      // read: the file's size in bytes, exact
     qint16 rating = 0;          // 0 to 5 stars
     QString displayedRating;    // "*** (3)"; " (0)" for none
 };

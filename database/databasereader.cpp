@@ -205,8 +205,7 @@ qint64 DatabaseReader::readSongRecord(qint64 offset, qint64 sectionEnd, qint32 s
     clsSong &song = m_db.m_songTable.emplace_back();
     song.ID = u32At(fields, 16);
     song.rating = static_cast<qint16>(roundHalfEven(static_cast<quint8>(fields[31]) / 20.0));
-    song.sizeBytes = u32At(fields, 36);
-    song.filesize = roundHalfEvenOneDecimal(song.sizeBytes / kBytesPerMB);
+    song.filesize = u32At(fields, 36);
     song.length = static_cast<qint32>(roundHalfEven(u32At(fields, 40) / 1000.0));
     song.trackNbr = static_cast<qint32>(u32At(fields, 44));
     song.displayedRating = displayedRating(song.rating);

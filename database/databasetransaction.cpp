@@ -5,6 +5,7 @@
 #include "database/updatesession.h"
 #include "platform/binaryfile.h"
 #include "platform/blockdigest.h"
+#include "platform/filecopy.h"
 #include "platform/filelock.h"
 #include "platform/runtimefailure.h"
 
@@ -22,6 +23,15 @@ namespace {
 
 const QString kTemporaryPrefix = QStringLiteral("tarvex-itunesdb-");
 std::atomic<qint64> g_lastCheckToSwapNs{0};
+
+// The staged database and the backup are written straight under a name created new (never through
+// a link) and flushed; a failure removes what was written.
+platform::CopyOptions newFile()
+{
+    platform::CopyOptions options;
+    options.viaTemporary = false;
+    return options;
+}
 
 qint64 monotonicNs()
 {
@@ -83,7 +93,7 @@ void DatabaseTransaction::stage(const QString &staged, const QByteArray &bytes)
 {
     clearName(staged);
     m_stagedFiles.append(staged);
-    platform::writeNewFile(staged, bytes);
+    platform::writeFile(staged, bytes, newFile());
 }
 
 DatabaseTransaction::Outcome DatabaseTransaction::commit(const QByteArray &image)
@@ -199,7 +209,7 @@ void DatabaseTransaction::keepOldAsBackup()
     // Its bytes are still in memory, verified: the backup is written from them.
     try {
         clearName(m_backupPath);
-        platform::writeNewFile(m_backupPath, m_session.verifiedBytes());
+        platform::writeFile(m_backupPath, m_session.verifiedBytes(), newFile());
         platform::removeFileQuietly(m_stagedPath);
     } catch (const platform::RuntimeFailure &failure) {
         problem(failure.description(), failure.path());

@@ -13,6 +13,7 @@
 #include "database/songlocations.h"
 #include "database/updatesession.h"
 #include "platform/binaryfile.h"
+#include "platform/filecopy.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/realfolders.h"
@@ -127,7 +128,7 @@ UpdateResult clsITunesDB::addSongToWriteList(const clsSong &song)
 {
     if (m_updating)
         return UpdateSession::refusal(UpdateSession::Outcome::Nested);
-    const qint64 sizeBytes = static_cast<qint64>(roundHalfEven(song.filesize));
+    const qint64 sizeBytes = song.filesize;
     if (sizeBytes < 0 || sizeBytes > kLargestSongFile) {
         return UpdateResult::failure(UpdateStep::TooLarge, MessageKind::Warning,
                                      QStringLiteral("The file %1 is too large for the iPod's database (%2 bytes, at most %3).  "
@@ -288,6 +289,9 @@ UpdateResult clsITunesDB::writeChangesToFile()
         // A freshly formatted iPod may have no music folder yet.
         platform::makeRealFoldersBelow(m_root, musicFolderPath());
         const QString realMusic = platform::realPathOf(musicFolderPath());
+        // A song file never replaces a file, and is on the disk before the database names it.
+        platform::CopyOptions newSongFile;
+        newSongFile.replaceExisting = false;
         for (const clsImportFile &file : importFiles) {
             emit songFileCopying(QFileInfo(file.filename).fileName());
             // Only a new file, in a folder that really lies in the iPod's music folder.
@@ -296,7 +300,7 @@ UpdateResult clsITunesDB::writeChangesToFile()
             if (const QString refusal = platform::refusalToWriteSongFile(file.iPodFile, realMusic); !refusal.isEmpty())
                 throw platform::RuntimeFailure(platform::ErrorNumber::PathFileAccess,
                                                QStringLiteral("Cannot copy a song to %1: %2.").arg(file.iPodFile, refusal));
-            platform::copyFileNew(file.filename, file.iPodFile);
+            platform::copyFile(file.filename, file.iPodFile, newSongFile);
             transaction.addCopiedFile(file.iPodFile);
         }
         step = UpdateStep::Swap;

@@ -3,6 +3,7 @@
 #include "database/clsITunesDB.h"
 #include "database/databasetransaction.h"
 #include "database/songlocations.h"
+#include "platform/filecopy.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/runtimefailure.h"

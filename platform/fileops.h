@@ -14,7 +14,7 @@ QString opName(FileOp op);
 
 // Called before each operation with the path it works on; returning true makes the operation fail
 // with RuntimeFailure(DeviceIO). Copy and Rename ask about both of their paths, the source first;
-// while a copy is written beside its destination, Write (for each piece) and Sync ask about the
+// while a copy is written (platform/filecopy.h), Write (for each piece) and Sync ask about the
 // destination too.
 // Tests only; an empty hook (the default) fails nothing.
 using FaultHook = std::function<bool(FileOp op, const QString &path)>;
@@ -22,17 +22,9 @@ void setFaultHook(FaultHook hook);
 // Throws when the installed hook asks for a failure of `op` on `path`.
 void checkFault(FileOp op, const QString &path);
 
-inline const QString kPartialCopyPrefix = QStringLiteral(".tarvex-copy-");
-
 bool fileExists(const QString &path);
 bool folderExists(const QString &path);
 
-// Copies `source` to `destination`, replacing it, and flushes it to the disk. The copy is written
-// beside the destination under a name that starts with kPartialCopyPrefix and renamed when complete.
-void copyFile(const QString &source, const QString &destination);
-// The same for a destination that must not exist: when a file of that name exists (or appears
-// while the copy is written) nothing is replaced and RuntimeFailure(PathFileAccess) is thrown.
-void copyFileNew(const QString &source, const QString &destination);
 // Renames within one file system, replacing `to` (rename(2): atomic).
 void renameFile(const QString &from, const QString &to);
 // Deletes a file, also when it is read-only. A missing file is not an error.
@@ -43,11 +35,6 @@ void removeFileQuietly(const QString &path);
 void renameFileQuietly(const QString &from, const QString &to);
 // Creates one folder; an existing folder is not an error.
 void makeFolder(const QString &path);
-
-// Writes `bytes` to a file that must not exist yet and flushes it to the disk. Never follows a link:
-// an entry of that name (a file, or a link anywhere) makes it fail. On a failure nothing of the new
-// file stays. Throws RuntimeFailure.
-void writeNewFile(const QString &path, const QByteArray &bytes);
 
 // Which file a name stands for: the entry itself (a link is not followed). Two identities are equal
 // when they name the same file with the same size and change time.
@@ -83,5 +70,9 @@ bool exchangePrepared(const PreparedNames &names);
 // cannot, it checks the name just before an ordinary rename. Throws RuntimeFailure, PathFileAccess
 // when the name is taken.
 void renameFileNew(const QString &from, const QString &to);
+// The same without the fault hook, for a caller that asked it already: 0 when renamed, else the
+// errno (EEXIST when the name is taken). Where the file system checks the name itself, the callers
+// hold the update lock, so no update of ours takes the name in between.
+int renameWithoutReplacing(const QString &from, const QString &to);
 
 }  // namespace platform

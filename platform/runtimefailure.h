@@ -24,17 +24,21 @@ constexpr int InvalidFileFormat = 321;
 // start-up failure handler shows, and the file it concerns when there is one.
 class RuntimeFailure : public std::runtime_error {
 public:
-    RuntimeFailure(int number, const QString &description, const QString &path = {})
-        : std::runtime_error(description.toStdString()), m_number(number), m_description(description), m_path(path) {}
+    RuntimeFailure(int number, const QString &description, const QString &path = {}, const QString &reason = {})
+        : std::runtime_error(description.toStdString()), m_number(number), m_description(description), m_path(path),
+          m_reason(reason) {}
 
     int number() const { return m_number; }
     QString description() const { return m_description; }
     QString path() const { return m_path; }
+    // The system's own words for the failure ("No space left on device"), where it gave any.
+    QString reason() const { return m_reason; }
 
 private:
     int m_number;
     QString m_description;
     QString m_path;
+    QString m_reason;
 };
 
 }  // namespace platform

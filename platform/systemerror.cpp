@@ -28,7 +28,7 @@ RuntimeFailure makeFailure(int number, const QString &action, const QString &pat
     QString text = QStringLiteral("%1: %2 %3").arg(errorTitle(number), action, path);
     if (!reason.isEmpty())
         text += QStringLiteral(" (%1)").arg(reason);
-    return RuntimeFailure(number, text, path);
+    return RuntimeFailure(number, text, path, reason);
 }
 
 RuntimeFailure failureFromErrno(int error, const QString &action, const QString &path)

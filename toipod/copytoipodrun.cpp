@@ -48,9 +48,9 @@ bool rowCountAllowed(int rows)
     return rows <= kMaxRowsPerRun;
 }
 
-bool freeSpaceAllowed(std::optional<double> freeMB, qint32 listMB)
+bool freeSpaceAllowed(std::optional<qint64> freeBytes, qint32 listMB)
 {
-    return !freeMB || *freeMB - listMB >= kMinFreeMBAfterCopy;
+    return !freeBytes || *freeBytes >= (qint64(listMB) + kMinFreeMBAfterCopy) * qint64(kBytesPerMB);
 }
 
 std::optional<qint64> ipodFreeSpace(const QString &ipodRoot)
@@ -84,10 +84,7 @@ CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &listed)
         return outcome;
     }
     const qint32 listMB = newSongsSizeMB(songs);
-    std::optional<double> freeMB;
-    if (const std::optional<qint64> freeBytes = m_freeSpace(m_db.ipodRoot()))
-        freeMB = static_cast<double>(*freeBytes) / kBytesPerMB;
-    if (!freeSpaceAllowed(freeMB, listMB)) {
+    if (!freeSpaceAllowed(m_freeSpace(m_db.ipodRoot()), listMB)) {
         outcome.result = UpdateResult::failure(
             UpdateStep::NotEnoughSpace, MessageKind::Information,
             QStringLiteral("You would have less than 10MB free space after copying the files to your iPod.  "
@@ -115,7 +112,7 @@ CopyToIPodOutcome CopyToIPodRun::run(const QList<NewSong> &listed)
         song.bitrate = static_cast<qint16>(std::clamp(newSong.bitrate, 0, 0x7FFF));
         song.filename = newSong.path;
         song.length = newSong.length;
-        song.filesize = static_cast<double>(newSong.size);
+        song.filesize = newSong.size;
         song.fileType = audioFormatTypeText(newSong.facts.format);
         song.sampleRate = newSong.facts.sampleRate;
         const UpdateResult queued = m_db.addSongToWriteList(song);

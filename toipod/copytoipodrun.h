@@ -17,7 +17,7 @@ class ImportListModel;
 // The most rows one run copies; exactly this many still go.
 constexpr int kMaxRowsPerRun = 5000;
 // The megabytes that must stay free on the iPod after the copy.
-constexpr double kMinFreeMBAfterCopy = 10.0;
+constexpr qint32 kMinFreeMBAfterCopy = 10;
 
 // The To iPod command's checks before its window opens: the update guard (a database that did
 // not read as expected, an iPod Shuffle), then whether the tag reader can be used. A success lets
@@ -51,7 +51,7 @@ qint32 importListSizeMB(const ImportListModel &list);
 bool rowCountAllowed(int rows);
 // Whether the space left after copying `listMB` would still be at least 10 MB. An unknown free
 // space (nullopt: the file system does not say) passes.
-bool freeSpaceAllowed(std::optional<double> freeMB, qint32 listMB);
+bool freeSpaceAllowed(std::optional<qint64> freeBytes, qint32 listMB);
 
 // The space the user may still write on the file system of `ipodRoot`, in bytes; nullopt when the
 // file system reports no sizes at all (fusefat reports a total of 0).

@@ -87,8 +87,8 @@ DuplicateFinder::DuplicateFinder(clsITunesDB &db)
     for (qint32 i = 0; i < db.nbrIPodSongs; ++i) {
         const clsSong &song = db.getSong(i);
         m_ipodTags.add(titleKey(song.Title), i);
-        if (song.sizeBytes > 0)
-            m_ipodSizes.add(song.sizeBytes, i);
+        if (song.filesize > 0)
+            m_ipodSizes.add(static_cast<quint64>(song.filesize), i);
     }
 }
 

@@ -367,7 +367,7 @@ QString importColumnHeader(int column)
 
 QString importFileSizeText(qint64 bytes)
 {
-    return formatMegabytes(roundHalfEvenOneDecimal(static_cast<double>(bytes) / kBytesPerMB)) + QLatin1String(" MB");
+    return formatMegabytes(songMegabytes(bytes)) + QLatin1String(" MB");
 }
 
 void gatherMusicFiles(const QString &folder, bool recurse, QStringList &files)

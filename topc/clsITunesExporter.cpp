@@ -1,10 +1,9 @@
 #include "topc/clsITunesExporter.h"
 
 #include "database/clsITunesDB.h"
+#include "platform/filecopy.h"
 #include "platform/runtimefailure.h"
 #include "platform/systemerror.h"
-
-#include "topc/songfilecopy.h"
 
 #include <QUrl>
 
@@ -58,7 +57,12 @@ void clsITunesExporter::createImportFile(const QString &fldr, const QList<clsExp
     // Written under a new name and renamed over the old file: a link standing there is replaced,
     // never written through.
     const QString path = fldr + QStringLiteral("iTunes Import.xml");
-    if (const std::optional<QString> failure = replaceFileContents(path, importFileText(songList)))
+    try {
+        platform::CopyOptions options;
+        options.flush = false;  // an export, which nothing on the iPod points at
+        platform::writeFile(path, importFileText(songList), options);
+    } catch (const platform::RuntimeFailure &failure) {
         throw platform::makeFailure(platform::ErrorNumber::PathFileAccess, QStringLiteral("cannot write"), path,
-                                    *failure);
+                                    failure.reason().isEmpty() ? failure.description() : failure.reason());
+    }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topc/songfilecopy.h"
+#include "platform/keepresponsive.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,9 @@
 #include "topc/modSmartCopy.h"
 
+#include "platform/filecopy.h"
 #include "platform/filedescriptor.h"
+#include "platform/runtimefailure.h"
+#include "platform/systemerror.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +65,19 @@ void copyInto(const SongSource &source, const QString &target, const platform::K
                              : errorLine(target, QString::fromLocal8Bit(std::strerror(in.error())));
         return;
     }
-    qint64 bytes = 0;
-    if (const std::optional<QString> failure = copySongFile(in.fd(), target, keepResponsive, &bytes)) {
-        result.errors += errorLine(target, *failure);
+    // Under a temporary name and renamed over `target` only when complete, so a failed or
+    // interrupted copy leaves the file that stood there before (or none), never a truncated one.
+    platform::CopyOptions options;
+    options.keepResponsive = keepResponsive;
+    options.flush = false;  // a copy to the PC, which no database points at
+    try {
+        result.bytesCopied = platform::copyOpenFile(in.fd(), source.path, target, options);
+    } catch (const platform::RuntimeFailure &failure) {
+        // The system's own words; a failure it gave none for is named by its kind.
+        result.errors += errorLine(target, failure.reason().isEmpty() ? platform::errorTitle(failure.number()) : failure.reason());
         return;
     }
     result.copied = true;
-    result.bytesCopied = bytes;
 }
 
 }  // namespace

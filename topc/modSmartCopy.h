@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topc/songfilecopy.h"
+#include "platform/keepresponsive.h"
 #include "topc/songsource.h"
 
 #include <QString>

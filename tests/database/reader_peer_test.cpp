@@ -27,7 +27,8 @@ void expectSameAsPeer(clsITunesDB &db, const gpodpeer::PeerDatabase &peer)
         EXPECT_EQ(song.filename, QString(expected.ipodPath).replace(QLatin1Char(':'), QLatin1Char('\\')));
         EXPECT_EQ(song.rating, qint16(roundHalfEven(expected.rating / 20.0)));
         EXPECT_EQ(song.length, qint32(roundHalfEven(expected.lengthMs / 1000.0)));
-        EXPECT_FLOAT_EQ(song.filesize, float(roundHalfEvenOneDecimal(expected.sizeBytes / 1048576.0)));
+        EXPECT_EQ(song.filesize, qint64(expected.sizeBytes));
+        EXPECT_FLOAT_EQ(songMegabytes(song.filesize), float(roundHalfEvenOneDecimal(expected.sizeBytes / 1048576.0)));
         EXPECT_EQ(song.trackNbr, expected.trackNr);
     }
 

@@ -1,5 +1,6 @@
 // The reader against databases laid out byte by byte: the old and the current layouts, the
 // decoding rules, the playlist table, the On-The-Go list and the update guard's reasons.
+#include "common/rounding.h"
 #include "database/clsITunesDB.h"
 #include "platform/runtimefailure.h"
 #include "tests/support/testutil.h"
@@ -133,7 +134,8 @@ TEST(Reader, decodesSongFields)
         EXPECT_EQ(song.rating, cases[i].rating);
         EXPECT_EQ(song.displayedRating, QString::fromUtf8(cases[i].displayed));
         EXPECT_EQ(song.length, cases[i].seconds);
-        EXPECT_FLOAT_EQ(song.filesize, cases[i].megabytes);
+        EXPECT_EQ(song.filesize, qint64(cases[i].sizeBytes));
+        EXPECT_FLOAT_EQ(songMegabytes(song.filesize), cases[i].megabytes);
         EXPECT_EQ(song.lengthMinsSecs, QString::fromUtf8(cases[i].hms));
     }
 }

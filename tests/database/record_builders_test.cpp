@@ -234,7 +234,7 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
     clsSong titleOnly;
     titleOnly.Title = QStringLiteral("Solo");
     titleOnly.filename = source.filePath(QStringLiteral("solo.mp3"));
-    titleOnly.filesize = 1234.5f;  // halves go to the even neighbour
+    titleOnly.filesize = 1234;
     titleOnly.length = 61;
     testutil::writeFile(titleOnly.filename, "solo audio");
     clsSong full = titleOnly;
@@ -243,7 +243,7 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
     full.Album = QStringLiteral("Album");
     full.Genre = QStringLiteral("Genre");
     full.filename = source.filePath(QStringLiteral("full.mp3"));
-    full.filesize = 1235.5f;
+    full.filesize = 1236;
     full.trackNbr = 7;
     full.bitrate = 192;
     testutil::writeFile(full.filename, "full audio");

@@ -1,6 +1,7 @@
 // The platform layer on a real FAT32 file system, mounted with fusefat as an iPod would be.
 #include "platform/binaryfile.h"
 #include "platform/drives.h"
+#include "platform/filecopy.h"
 #include "platform/fileops.h"
 #include "platform/ipodpath.h"
 #include "platform/ipodroot.h"

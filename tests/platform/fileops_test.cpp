@@ -1,4 +1,5 @@
 // File operations: copy, rename, delete, create folder, and the hook that makes them fail.
+#include "platform/filecopy.h"
 #include "platform/fileops.h"
 #include "platform/runtimefailure.h"
 #include "tests/support/testutil.h"

@@ -210,7 +210,10 @@ TEST(CopyToIPodChecks, LimitsAtTheirEdges)
     };
     for (const Case c : {Case{110.5, 100, true}, Case{109.9, 100, false}, Case{110.0, 100, true}, Case{10.0, 0, true},
                          Case{9.99, 0, false}, Case{std::nullopt, 100000, true}}) {
-        EXPECT_EQ(freeSpaceAllowed(c.freeMB, c.listMB), c.allowed) << c.freeMB.value_or(-1) << " " << c.listMB;
+        std::optional<qint64> freeBytes;
+        if (c.freeMB)
+            freeBytes = qint64(*c.freeMB * 1048576);
+        EXPECT_EQ(freeSpaceAllowed(freeBytes, c.listMB), c.allowed) << c.freeMB.value_or(-1) << " " << c.listMB;
     }
 }
 
