@@ -312,9 +312,9 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
         EXPECT_NE(dbid, 0u);
         EXPECT_FALSE(dbids.contains(dbid));
         dbids.insert(dbid);
-        const quint32 added = u32(after, at + 104);
-        EXPECT_GE(qint64(added), writtenFrom + kMacEpochOffset);
-        EXPECT_LE(qint64(added), writtenUntil + kMacEpochOffset);
+        const quint32 addedAt = u32(after, at + 104);
+        EXPECT_GE(qint64(addedAt), writtenFrom + kMacEpochOffset);
+        EXPECT_LE(qint64(addedAt), writtenUntil + kMacEpochOffset);
         EXPECT_EQ(after.mid(at, 156).toHex(' '),
                   QByteArray(Bytes(156).tag("mhit").u32(4, 156).u32(8, quint32(156 + stringsLength)).u8(12, quint8(strings.size()))
                                  .u32(16, quint32(e.id)).u8(20, 1).u32(24, 0x4d503320).u8(29, 1).u32(36, e.sizeBytes)
