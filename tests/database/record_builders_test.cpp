@@ -319,7 +319,7 @@ TEST(SongRecords, aTitleOnlySongAndAFullOneAsWritten)
                   QByteArray(Bytes(156).tag("mhit").u32(4, 156).u32(8, quint32(156 + stringsLength)).u8(12, quint8(strings.size()))
                                  .u32(16, quint32(e.id)).u8(20, 1).u32(24, 0x4d503320).u8(29, 1).u32(36, e.sizeBytes)
                                  .u32(40, quint32(e.song->length * 1000)).u32(44, quint32(e.song->trackNbr))
-                                 .u32(56, quint32(e.song->bitrate)).u32(104, added).u32(112, quint32(dbid))
+                                 .u32(56, quint32(e.song->bitrate)).u32(104, addedAt).u32(112, quint32(dbid))
                                  .u32(116, quint32(dbid >> 32)).u8(126, 0xff).u8(127, 0xff).u8(144, 0x0c))
                       .toHex(' '));
         if (e.song == &titleOnly) {

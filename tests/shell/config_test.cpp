@@ -369,7 +369,8 @@ TEST_F(ConfigTest, ASettingsFileThatIsNoSettingsFileGivesTheDefaults)
                  file.write(lines);
          }},
         {"binary", [](const QString &path) {
-             testutil::writeFile(path, QByteArray("[General]\nplayListsView=list\n\0\x01\x02\xff", 36));
+             const char bytes[] = "[General]\nplayListsView=list\n\0\x01\x02\xff";
+             testutil::writeFile(path, QByteArray(bytes, sizeof bytes - 1));
          }},
         {"fifo", [](const QString &path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
     };
