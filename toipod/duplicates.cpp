@@ -120,12 +120,17 @@ DuplicateOf DuplicateFinder::check(const NewSong &song, const QByteArray &head)
                 if (!firstHead.isEmpty())
                     rememberContent(song.size, firstHead, false);
             }
-            const QByteArray own = head.size() == filehead::lengthFor(song.size) ? head : readHead(song.size, song.path);
+            const bool headGiven = head.size() == filehead::lengthFor(song.size);
+            const QByteArray own = headGiven ? head : readHead(song.size, song.path);
             if (!own.isEmpty()) {
                 const ContentKey start = startKey(song.size, own);
                 if (!m_byStart.contains(start)) {
-                    // No other head starts alike: the whole head is hashed when one does.
-                    m_byStart.insert(start, song.path);
+                    // No other head starts alike: a head the reader kept is hashed whole when one
+                    // does; one just read from the disk is hashed now rather than read again then.
+                    if (headGiven)
+                        m_byStart.insert(start, song.path);
+                    else
+                        rememberContent(song.size, own, false);
                 } else {
                     settle(start);
                     const ContentKey key = contentKey(song.size, own);
@@ -158,7 +163,7 @@ void DuplicateFinder::readIPodFilesOfSize(qint64 size)
 {
     if (m_ipodSizesRead.contains(size))
         return;
-    m_ipodSizesRead.insert(size, true);
+    m_ipodSizesRead.insert(size);
     m_ipodSizes.anyOf(static_cast<quint64>(size), [this, size](qint32 index) {
         const std::optional<QString> real = platform::resolveIPodPath(m_root, m_db.getSong(index).filename);
         // A song file reached through a link is not looked at.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <utility>
@@ -60,7 +61,7 @@ private:
     QString m_root;
     SongKeyIndex m_ipodTags;   // by a hash of the title
     SongKeyIndex m_ipodSizes;  // by size in bytes
-    QHash<qint64, bool> m_ipodSizesRead;
+    QSet<qint64> m_ipodSizesRead;
     QHash<quint64, QList<ListEntry>> m_listTags;
     // The sizes of the list's songs, with the path of the first song of each until a second comes
     // and both are read (then empty).
