@@ -14,6 +14,15 @@ namespace platform {
 void *allocateTableMemory(std::size_t bytes);
 void releaseTableMemory(void *data);
 
+// For a process that does one large read and ends (tarvex-cli): grows the heap by about `bytes`
+// at once, advises its 2 MB-aligned part for huge pages, and keeps what is freed from then on
+// instead of handing it back. The tens of thousands of small blocks a big database's texts take
+// then come from memory faulted in 2 MB at a time, not 4 KB at a time. It fixes the C library's
+// heap thresholds for the rest of the process, which suits one command but not a program that
+// runs for hours: the window program does not call it. Without the GNU C library it does nothing.
+// Returns the bytes reserved.
+std::size_t reserveHeapForOneRead(std::size_t bytes);
+
 // An allocator for std::vector that takes its memory from allocateTableMemory.
 template <typename T>
 struct TableAllocator {

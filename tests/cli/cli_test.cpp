@@ -139,6 +139,55 @@ TEST(CliOutput, infoSongsAndPlaylistsOfAByteBuiltDatabase)
                                                  tabbed({"3", "Podcasts", "1", "1"}), tabbed({"4", "Empty", "0"})}));
 }
 
+// A database of some megabytes: the program grows its heap for the read in one step and leaves
+// what it read to the end of the process. Every song's texts must come out whole all the same.
+TEST(CliOutput, largeDatabaseReadWhole)
+{
+    constexpr int kSongs = 12000;
+    QList<dbbuilder::BuiltSong> songs;
+    for (int i = 0; i < kSongs; ++i) {
+        dbbuilder::BuiltSong song;
+        song.id = 1000 + i;
+        song.title = QStringLiteral("Title number %1 of a long list, with words to make it longer").arg(i);
+        song.artist = QStringLiteral("Artist %1").arg(i % 5000);
+        song.album = QStringLiteral("Album %1").arg(i % 7000);
+        song.location = QStringLiteral(":iPod_Control:Music:F%1:S%2.mp3").arg(i % 50, 2, 10, QLatin1Char('0')).arg(i);
+        song.lengthMs = 1000 * static_cast<quint32>(60 + i % 300);
+        song.sizeBytes = 1048576;
+        songs << song;
+    }
+    testutil::TempIPod ipod;
+    ipod.writeDatabase(dbbuilder::buildDatabase(songs, {{QStringLiteral("Every third"), {1000, 1003, 1006}}},
+                                                dbbuilder::Layout::Modern));
+    ASSERT_GT(QFileInfo(ipod.databasePath()).size(), 4 << 20);
+
+    const CliRun info = runTool(withRoot(ipod.root(), QStringLiteral("info")));
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    qint64 seconds = 0;
+    for (const dbbuilder::BuiltSong &song : songs)
+        seconds += song.lengthMs / 1000;
+    EXPECT_EQ(info.outLines().mid(0, 4),
+              QStringList({QStringLiteral("songs: %1").arg(kSongs), QStringLiteral("playlists: 3"),
+                           QStringLiteral("play time: ") + hms(seconds), QStringLiteral("size: %1 MB").arg(kSongs)}));
+
+    const CliRun listed = runTool(withRoot(ipod.root(), QStringLiteral("songs")));
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QStringList lines = listed.outLines();
+    ASSERT_EQ(lines.size(), kSongs);
+    for (int i = 0; i < kSongs; ++i) {
+        const QStringList fields = lines[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 13) << lines[i].toStdString();
+        ASSERT_EQ(fields[2], songs[i].title);
+        ASSERT_EQ(fields[3], songs[i].artist);
+        ASSERT_EQ(fields[4], songs[i].album);
+        ASSERT_EQ(fields[11], QString(songs[i].location).replace(QLatin1Char(':'), QLatin1Char('\\')));
+    }
+
+    const CliRun playlists = runTool(withRoot(ipod.root(), QStringLiteral("playlists")));
+    ASSERT_EQ(playlists.exitCode, 0) << playlists.err.toStdString();
+    EXPECT_EQ(playlists.outLines().value(2), tabbed({"2", "Every third", "3", "0", "3", "6"}));
+}
+
 TEST(CliOutput, databaseWrittenByLibgpodAsLibgpodReadsIt)
 {
     testutil::TempIPod ipod;

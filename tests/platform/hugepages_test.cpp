@@ -1,11 +1,15 @@
 // Memory for large tables: on huge-page boundaries when large, plain when small, and an ordinary
-// allocator for std::vector either way.
+// allocator for std::vector either way. The heap grown ahead of one large read.
 #include "platform/hugepages.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,4 +45,35 @@ TEST(TableMemory, LargeTablesStartOnAHugePageAndKeepTheirRowsAsTheyGrow)
 
     std::vector<int, platform::TableAllocator<int>> small(3, 7);
     EXPECT_EQ(small, (std::vector<int, platform::TableAllocator<int>>{7, 7, 7}));
+}
+
+// After the reserve, the small blocks of a big read come from the heap grown for them: the program
+// break moves neither while they are made nor when they are freed again.
+TEST(HeapReserve, SmallBlocksComeFromTheGrownHeapWhichIsKept)
+{
+    EXPECT_EQ(platform::reserveHeapForOneRead(std::size_t(1) << 20), 0u);  // under a huge page: not worth it
+
+    constexpr std::size_t kReserve = std::size_t(40) << 20;  // more than one block of the C library's
+    const std::size_t reserved = platform::reserveHeapForOneRead(kReserve);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(reserved, 0u);  // the sanitizer's allocator has no heap of the C library's to grow
+#else
+    ASSERT_EQ(reserved, kReserve);
+    constexpr int kBlocks = 200000;  // 200,000 texts of 120 bytes: about 28 MB with their headers
+    std::vector<char *> blocks;
+    blocks.reserve(kBlocks);
+    void *const breakBefore = ::sbrk(0);
+    for (int i = 0; i < kBlocks; ++i) {
+        char *block = static_cast<char *>(std::malloc(120));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, i & 0x7f, 120);
+        blocks.push_back(block);
+    }
+    EXPECT_EQ(::sbrk(0), breakBefore);
+    for (int i = 0; i < kBlocks; i += 997)
+        ASSERT_EQ(blocks[static_cast<size_t>(i)][119], static_cast<char>(i & 0x7f));
+    for (char *block : blocks)
+        std::free(block);
+    EXPECT_EQ(::sbrk(0), breakBefore);
+#endif
 }
