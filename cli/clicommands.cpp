@@ -332,7 +332,7 @@ using Command = std::function<int(clsITunesDB &, const QStringList &, QTextStrea
 struct CommandEntry {
     Command run;
     bool takesArguments = true;
-    bool onlyReads = false;  // writes nothing, holds no lock once done
+    bool onlyReads = false;  // shows what it read: updates nothing, holds no lock once done
 };
 
 CommandEntry readOnly(void (*print)(clsITunesDB &, QTextStream &))
@@ -419,6 +419,8 @@ int runCli(const QStringList &arguments, QTextStream &out, QTextStream &err)
     setIPodRoot(root);
     auto db = std::make_unique<clsITunesDB>(getIPodRoot(false));
     currentITunesDB = db.get();
+    if (command.onlyReads)
+        db->setForViewingOnly();
     prepareHeapForRead(*db);
     int result = 1;
     if (readDatabaseAtStartup(*db, tell)) {

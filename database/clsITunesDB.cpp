@@ -105,9 +105,10 @@ void clsITunesDB::parseDBFile()
     {
         const std::unique_ptr<platform::BinaryFile> opened = openDatabase();
         platform::BinaryFile &file = *opened;
-        file.trackDigest();
+        if (!m_forViewingOnly)
+            file.trackDigest();
         DatabaseReader(*this, file).read();
-        m_dbDigest = file.finishDigest();
+        m_dbDigest = m_forViewingOnly ? std::nullopt : std::optional(file.finishDigest());
         m_deviceSigning = decideDeviceSigning(m_root, readHeaderFacts(file, m_headerLength));
     }
     m_disallowedByAccess = false;
@@ -178,8 +179,8 @@ bool clsITunesDB::isDatabaseUnchanged() const
         const qint32 masterOffset = m_playlistTable.empty() ? 0 : m_playlistTable.front().iTunesDBOffset;
         // Another writer may change any byte without changing the length (swap two songs' records,
         // renumber IDs): the whole file is compared through its digest.
-        return file.length() == m_dbFileLength && m_mhltListEndOffset > 0 && masterOffset > 0
-            && file.finishDigest() == m_dbDigest;
+        return m_dbDigest && file.length() == m_dbFileLength && m_mhltListEndOffset > 0 && masterOffset > 0
+            && file.finishDigest() == *m_dbDigest;
     } catch (const platform::RuntimeFailure &) {
         return false;
     }

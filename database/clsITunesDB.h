@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -50,6 +51,10 @@ public:
     // on any failure (a missing or unreadable file, a damaged structure); the tables are then
     // not to be used.
     void parseDBFile();
+    // For a use that only shows what was read (tarvex-cli's listings): the reads that follow take
+    // no digest of the file, so nothing read can be shown unchanged on disk and every update is
+    // refused as if another program had changed the file.
+    void setForViewingOnly() { m_forViewingOnly = true; }
 
     // The song in `index`; a slot past the songs yields a blank record, never a failure.
     clsSong &getSong(qint32 index);
@@ -175,7 +180,8 @@ private:
     // adding songs needs them: gathered from the song table when the first one is given.
     QSet<quint64> m_takenDBIDs;
     bool m_takenDBIDsGathered = false;
-    quint64 m_dbDigest = 0;           // of the whole file as read
+    std::optional<quint64> m_dbDigest;  // of the whole file as read; none for viewing only
+    bool m_forViewingOnly = false;
     bool m_updating = false;
     QStringList m_filesNotDeleted;
     qint32 m_mhltListEndOffset = 0;   // 1-based: just after the last song record

@@ -89,7 +89,9 @@ bool UpdateSession::readVerified()
         }
         m_digest = platform::digestOfBytes(m_bytes);
         // The same file before and after the read (a write while it was read changes its times).
-        if (m_bytes.size() != m_db.m_dbFileLength || m_digest != m_db.m_dbDigest || !(platform::identityOf(path) == m_identity)) {
+        // A database read for viewing only has no digest to compare: it is never updated.
+        if (m_bytes.size() != m_db.m_dbFileLength || !m_db.m_dbDigest || m_digest != *m_db.m_dbDigest
+            || !(platform::identityOf(path) == m_identity)) {
             m_bytes.clear();
             return false;
         }

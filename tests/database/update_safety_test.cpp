@@ -68,9 +68,11 @@ struct Attack {
                 testutil::writeFile(*file, "music of " + song.title.toUtf8());
         }
     }
-    void read()
+    void read(bool forViewingOnly = false)
     {
         db = std::make_unique<clsITunesDB>(ipod.root());
+        if (forViewingOnly)
+            db->setForViewingOnly();
         db->parseDBFile();
         QObject::connect(db.get(), &clsITunesDB::songDeleted, [this](const QString &line) { lines.append(line); });
     }
@@ -345,6 +347,33 @@ TEST(UpdateSafety, aChangeOfEqualLengthBetweenReadAndWriteIsSeen)
             EXPECT_EQ(QDir(a.path(QStringLiteral("iPod_Control/Music/F02"))).entryList(QDir::Files), filesBefore);
             EXPECT_EQ(leftoversBelow(a.ipod.root()), QStringList());
         }
+    }
+}
+
+// A database read only to be shown took no digest of its file: nothing is known to be unchanged,
+// so no update goes ahead, while the tables are the same as any read's.
+TEST(UpdateSafety, aDatabaseReadForViewingOnlyIsNeverUpdated)
+{
+    for (bool adding : {false, true}) {
+        Attack a;
+        a.write(sixSongs());
+        a.read(true);
+        clsITunesDB full(a.ipod.root());
+        full.parseDBFile();
+        ASSERT_EQ(a.db->nbrIPodSongs, full.nbrIPodSongs);
+        for (qint32 i = 0; i < full.nbrIPodSongs; ++i)
+            EXPECT_EQ(a.db->getSong(i).Title, full.getSong(i).Title);
+        EXPECT_TRUE(a.db->isUpdateAllowed());
+        EXPECT_TRUE(full.isDatabaseUnchanged());
+        EXPECT_FALSE(a.db->isDatabaseUnchanged());
+
+        const QByteArray before = a.ipod.readDatabase();
+        const QStringList filesBefore = QDir(a.path(QStringLiteral("iPod_Control/Music/F02"))).entryList(QDir::Files);
+        EXPECT_FALSE(adding ? a.add(QStringLiteral("Late")) : a.remove({1}));
+        EXPECT_EQ(a.last.message.text, kChangedOnDisk);
+        EXPECT_EQ(a.ipod.readDatabase(), before);
+        EXPECT_EQ(QDir(a.path(QStringLiteral("iPod_Control/Music/F02"))).entryList(QDir::Files), filesBefore);
+        EXPECT_EQ(leftoversBelow(a.ipod.root()), QStringList());
     }
 }
 
