@@ -84,6 +84,7 @@ struct ChirpTrace {
     double longestQuietAtMs = 0; // where it ends, from the first loud sample
     double largestStepMs = 0;    // the largest change of (place in the song - place in the recording)
     double startedAtMs = -1;     // the place in the song of the first loud sample
+    int jumps = 0;               // moves of the place of more than the tolerable between one measurement and the next
     int windows = 0;             // the measurements it rests on
 };
 
@@ -152,6 +153,14 @@ ChirpTrace traceChirp(const std::vector<double> &samples)
     if (const auto clean = std::find_if(offsets.begin(), offsets.end(), [](double d) { return !std::isnan(d); });
         clean != offsets.end())
         trace.startedAtMs = (*clean + static_cast<double>(first) / kRate) * 1000;
+    double previous = std::nan("");
+    for (const double offset : offsets) {
+        if (std::isnan(offset))
+            continue;
+        if (!std::isnan(previous) && std::abs(offset - previous) * 1000 > kTolerableMs)
+            ++trace.jumps;
+        previous = offset;
+    }
     trace.windows = static_cast<int>(std::count_if(offsets.begin(), offsets.end(), [](double d) { return !std::isnan(d); }));
     // Windows 50 ms apart share no samples: a break between them shows whole.
     constexpr size_t kApart = 5;
@@ -218,13 +227,16 @@ TEST(NoDropout, theChirpsTraceFindsSkipsAndGaps)
     EXPECT_LT(intact.largestStepMs, 2);
     EXPECT_LT(intact.longestQuietMs, 1);
     EXPECT_NEAR(intact.startedAtMs, 0, 2);
+    EXPECT_EQ(intact.jumps, 0);
 
     const ChirpTrace skipped = traceChirp(leftChannel(whole.left(middle) + whole.mid(middle + fiftyMs)));
     EXPECT_NEAR(skipped.largestStepMs, 50, 5);
     EXPECT_LT(skipped.longestQuietMs, 1);
+    EXPECT_EQ(skipped.jumps, 1);
 
     const ChirpTrace gap = traceChirp(leftChannel(whole.left(middle) + QByteArray(fiftyMs, '\0') + whole.mid(middle)));
     EXPECT_NEAR(gap.longestQuietMs, 50, 2);  // the silence itself tells a gap
+    EXPECT_EQ(gap.jumps, 1);                 // and the song's place falls behind over it
 }
 
 TEST(NoDropout, aSongPlaysWithoutSkipsWhileTheWindowIsBusy)
@@ -295,10 +307,10 @@ TEST(NoDropout, aSongPlaysWithoutSkipsWhileTheWindowIsBusy)
 
     const ChirpTrace heard = traceChirp(leftChannel(testutil::readFile(work.filePath(QStringLiteral("heard.raw")))));
     std::printf("busy rounds: %d, the longest held the event loop %lld ms; heard %.0f ms of the chirp from %.0f ms in, longest quiet "
-                "%.1f ms (ending %.0f ms in), largest skip %.1f ms, over %d measurements\n",
+                "%.1f ms (ending %.0f ms in), largest skip %.1f ms, %d jumps, over %d measurements\n",
                 rounds, static_cast<long long>(longestBlockMs), heard.heardMs, heard.startedAtMs, heard.longestQuietMs,
                 heard.longestQuietAtMs,
-                heard.largestStepMs, heard.windows);
+                heard.largestStepMs, heard.jumps, heard.windows);
     EXPECT_GE(rounds, 3) << "the event loop was not kept busy";
     // From 1.1 s to the end: 2.9 s of sound, none of it lost or skipped.
     EXPECT_NEAR(heard.startedAtMs, 1100, 50);
