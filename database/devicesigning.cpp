@@ -33,6 +33,8 @@ QHash<QString, QString> readPlist(const QByteArray &text)
     static const QRegularExpression entry(
         QStringLiteral(R"(<key>\s*([^<]*?)\s*</key>\s*<(string|integer)>\s*([^<]*?)\s*</\2>)"));
     QHash<QString, QString> values;
+    if (text.isEmpty())  // most iPods have no such file: the expression is not even compiled
+        return values;
     const QString decoded = QString::fromUtf8(text);
     for (auto match = entry.globalMatch(decoded); match.hasNext();) {
         const QRegularExpressionMatch found = match.next();

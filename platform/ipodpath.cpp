@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <dirent.h>
 
@@ -31,6 +30,22 @@ std::optional<QString> findEntry(const QString &folder, const QString &name)
     return match;
 }
 
+// The components of a path on the iPod, which may be separated by ":", "\\" or "/".
+QStringList componentsOf(const QString &ipodPath)
+{
+    QStringList components;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= ipodPath.size(); ++at) {
+        if (at < ipodPath.size() && ipodPath[at] != QLatin1Char('\\') && ipodPath[at] != QLatin1Char(':')
+            && ipodPath[at] != QLatin1Char('/'))
+            continue;
+        if (at > start)
+            components.append(ipodPath.mid(start, at - start));
+        start = at + 1;
+    }
+    return components;
+}
+
 QString join(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -40,8 +55,7 @@ QString join(const QString &folder, const QString &name)
 
 std::optional<QString> resolveIPodPath(const QString &root, const QString &ipodPath)
 {
-    static const QRegularExpression kSeparators(QStringLiteral("[\\\\:/]"));
-    const QStringList components = ipodPath.split(kSeparators, Qt::SkipEmptyParts);
+    const QStringList components = componentsOf(ipodPath);
     for (const QString &component : components) {
         if (component == QLatin1String(".") || component == QLatin1String(".."))
             return std::nullopt;
